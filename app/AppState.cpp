@@ -1,4 +1,4 @@
-#include "AppState.h"
+#include "app/AppState.h"
 
 void AllocRxBuffer(AppState &state)
 {

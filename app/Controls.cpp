@@ -1,6 +1,6 @@
-#include "Controls.h"
+#include "app/Controls.h"
 
-#include "Gbk.h"
+#include "host/Gbk.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "InfoBox.h"
+#include "app/InfoBox.h"
 
-#include "Gbk.h"
+#include "host/Gbk.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 
-#include "SerialPortUnit.h"
+#include "serial/SerialPortUnit.h"
 
-#include "Gbk.h"
+#include "host/Gbk.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Controls.h"
+#include "app/Controls.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
-#include "Gbk.h"
-#include "MainWindow.h"
-#include "PortDiscovery.h"
+#include "host/Gbk.h"
+#include "app/MainWindow.h"
+#include "host/PortDiscovery.h"
 
 #include <QFile>
 

@@ -1,11 +1,11 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
-#include "AppState.h"
-#include "Delay.h"
-#include "Framer.h"
-#include "InfoBox.h"
-#include "MainWindow.h"
-#include "SerialPortUnit.h"
+#include "app/AppState.h"
+#include "host/Delay.h"
+#include "serial/Framer.h"
+#include "app/InfoBox.h"
+#include "app/MainWindow.h"
+#include "serial/SerialPortUnit.h"
 
 #include <QApplication>
 

@@ -1,12 +1,12 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
-#include "AppState.h"
-#include "Connection.h"
-#include "Framer.h"
-#include "MainWindow.h"
-#include "Operations.h"
-#include "PortControl.h"
-#include "SerialPortUnit.h"
+#include "app/AppState.h"
+#include "protocol/Connection.h"
+#include "serial/Framer.h"
+#include "app/MainWindow.h"
+#include "protocol/Operations.h"
+#include "serial/PortControl.h"
+#include "serial/SerialPortUnit.h"
 
 // Every event of the window and the handler it runs, in one place. The window
 // is the context of each connection, so none outlives it.

@@ -1,10 +1,10 @@
 #include "BenchWindow.h"
 
 #include "Bench.h"
-#include "Framer.h"
-#include "InfoBox.h"
-#include "SerialPortUnit.h"
-#include "Startup.h"
+#include "serial/Framer.h"
+#include "app/InfoBox.h"
+#include "serial/SerialPortUnit.h"
+#include "app/Startup.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppState.h"
-#include "MainWindow.h"
-#include "Text.h"
+#include "app/AppState.h"
+#include "app/MainWindow.h"
+#include "host/Text.h"
 
 #include <chrono>
 #include <functional>

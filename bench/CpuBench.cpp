@@ -4,7 +4,7 @@
 
 #include "Bench.h"
 #include "BenchWindow.h"
-#include "SerialPortUnit.h"
+#include "serial/SerialPortUnit.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -3,8 +3,8 @@
 
 #include "Bench.h"
 #include "BenchWindow.h"
-#include "SerialPortUnit.h"
-#include "Simulator.h"
+#include "serial/SerialPortUnit.h"
+#include "sim/Simulator.h"
 
 #include <QApplication>
 

@@ -3,9 +3,9 @@
 
 #include "Bench.h"
 #include "BenchWindow.h"
-#include "PortLink.h"
-#include "Pty.h"
-#include "SerialPortUnit.h"
+#include "sim/PortLink.h"
+#include "sim/Pty.h"
+#include "serial/SerialPortUnit.h"
 
 #include <QApplication>
 

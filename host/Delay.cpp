@@ -1,4 +1,4 @@
-#include "Delay.h"
+#include "host/Delay.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "Gbk.h"
+#include "host/Gbk.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,7 +1,7 @@
-#include "PortDiscovery.h"
+#include "host/PortDiscovery.h"
 
-#include "Gbk.h"
-#include "TextHelpers.h"
+#include "host/Gbk.h"
+#include "host/TextHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "TextHelpers.h"
+#include "host/TextHelpers.h"
 
 #include <limits>
 

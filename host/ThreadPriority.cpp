@@ -1,4 +1,4 @@
-#include "ThreadPriority.h"
+#include "host/ThreadPriority.h"
 
 #ifdef _WIN32
 #include <windows.h>

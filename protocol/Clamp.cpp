@@ -1,7 +1,7 @@
-#include "Operations.h"
+#include "protocol/Operations.h"
 
-#include "MainWindow.h"
-#include "TextHelpers.h"
+#include "app/MainWindow.h"
+#include "host/TextHelpers.h"
 
 namespace {
 

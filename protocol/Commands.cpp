@@ -1,6 +1,6 @@
-#include "Commands.h"
+#include "protocol/Commands.h"
 
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "Connection.h"
+#include "protocol/Connection.h"
 
-#include "AppState.h"
-#include "Commands.h"
-#include "Delay.h"
-#include "Exchange.h"
-#include "InfoBox.h"
-#include "MainWindow.h"
-#include "Parsing.h"
-#include "PortControl.h"
-#include "SerialPortUnit.h"
+#include "app/AppState.h"
+#include "protocol/Commands.h"
+#include "host/Delay.h"
+#include "protocol/Exchange.h"
+#include "app/InfoBox.h"
+#include "app/MainWindow.h"
+#include "protocol/Parsing.h"
+#include "serial/PortControl.h"
+#include "serial/SerialPortUnit.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "Exchange.h"
+#include "protocol/Exchange.h"
 
-#include "AppState.h"
-#include "Connection.h"
-#include "MainWindow.h"
-#include "PortControl.h"
+#include "app/AppState.h"
+#include "protocol/Connection.h"
+#include "app/MainWindow.h"
+#include "serial/PortControl.h"
 
 bool RunExchange(AppState &state, MainWindow &window, const Text &command, Text &reply)
 {

@@ -1,14 +1,14 @@
-#include "Operations.h"
+#include "protocol/Operations.h"
 
-#include "AppState.h"
-#include "Commands.h"
-#include "Connection.h"
-#include "Exchange.h"
-#include "InfoBox.h"
-#include "MainWindow.h"
-#include "Parsing.h"
-#include "PortControl.h"
-#include "SerialPortUnit.h"
+#include "app/AppState.h"
+#include "protocol/Commands.h"
+#include "protocol/Connection.h"
+#include "protocol/Exchange.h"
+#include "app/InfoBox.h"
+#include "app/MainWindow.h"
+#include "protocol/Parsing.h"
+#include "serial/PortControl.h"
+#include "serial/SerialPortUnit.h"
 
 namespace {
 

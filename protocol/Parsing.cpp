@@ -1,7 +1,7 @@
-#include "Parsing.h"
+#include "protocol/Parsing.h"
 
-#include "Commands.h"
-#include "MainWindow.h"
+#include "protocol/Commands.h"
+#include "app/MainWindow.h"
 
 int FindText(const Text &text, const Text &sought)
 {

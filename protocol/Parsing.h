@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Text.h"
+#include "host/Text.h"
 
 #include <array>
 #include <vector>

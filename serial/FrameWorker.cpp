@@ -1,9 +1,9 @@
-#include "FrameWorker.h"
+#include "serial/FrameWorker.h"
 
-#include "AppState.h"
-#include "Controls.h"
-#include "Delay.h"
-#include "ThreadPriority.h"
+#include "app/AppState.h"
+#include "app/Controls.h"
+#include "host/Delay.h"
+#include "host/ThreadPriority.h"
 
 FramePublisher::FramePublisher(AppState &state, FrameWorker &worker, EditBox *receiveEdit)
     : m_state(state), m_worker(worker), m_receiveEdit(receiveEdit)

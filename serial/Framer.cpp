@@ -1,8 +1,8 @@
-#include "Framer.h"
+#include "serial/Framer.h"
 
-#include "AppState.h"
-#include "FrameWorker.h"
-#include "MainWindow.h"
+#include "app/AppState.h"
+#include "serial/FrameWorker.h"
+#include "app/MainWindow.h"
 
 #include <system_error>
 

@@ -1,10 +1,10 @@
-#include "PortControl.h"
+#include "serial/PortControl.h"
 
-#include "AppState.h"
-#include "Delay.h"
-#include "InfoBox.h"
-#include "MainWindow.h"
-#include "SerialPortUnit.h"
+#include "app/AppState.h"
+#include "host/Delay.h"
+#include "app/InfoBox.h"
+#include "app/MainWindow.h"
+#include "serial/SerialPortUnit.h"
 
 void OnPortSelected(AppState &state, MainWindow &window)
 {

@@ -1,6 +1,6 @@
-#include "SerialPortUnit.h"
+#include "serial/SerialPortUnit.h"
 
-#include "PortDiscovery.h"
+#include "host/PortDiscovery.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>

@@ -1,6 +1,6 @@
-#include "PortLink.h"
+#include "sim/PortLink.h"
 
-#include "PortDiscovery.h"
+#include "host/PortDiscovery.h"
 
 #include <cerrno>
 #include <cstring>

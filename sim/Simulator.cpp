@@ -1,7 +1,7 @@
-#include "Simulator.h"
+#include "sim/Simulator.h"
 
-#include "PortLink.h"
-#include "Pty.h"
+#include "sim/PortLink.h"
+#include "sim/Pty.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DeviceModel.h"
-#include "Text.h"
+#include "sim/DeviceModel.h"
+#include "host/Text.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 // tq5520-sim: a TQ-5520 on a pseudo-terminal, for running the tool without
 // the hardware.
 
-#include "Simulator.h"
+#include "sim/Simulator.h"
 
 #include <csignal>
 #include <cstdio>

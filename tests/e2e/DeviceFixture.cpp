@@ -1,10 +1,10 @@
 #include "DeviceFixture.h"
 
-#include "Delay.h"
-#include "Framer.h"
-#include "InfoBox.h"
-#include "SerialPortUnit.h"
-#include "Startup.h"
+#include "host/Delay.h"
+#include "serial/Framer.h"
+#include "app/InfoBox.h"
+#include "serial/SerialPortUnit.h"
+#include "app/Startup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

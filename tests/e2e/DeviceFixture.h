@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppState.h"
-#include "MainWindow.h"
-#include "Simulator.h"
-#include "Text.h"
+#include "app/AppState.h"
+#include "app/MainWindow.h"
+#include "sim/Simulator.h"
+#include "host/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "DeviceFixture.h"
 
-#include "Commands.h"
-#include "SerialPortUnit.h"
+#include "protocol/Commands.h"
+#include "serial/SerialPortUnit.h"
 
 #include <QSerialPort>
 

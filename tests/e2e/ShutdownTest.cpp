@@ -1,8 +1,8 @@
-#include "Delay.h"
-#include "InfoBox.h"
-#include "MainWindow.h"
-#include "Simulator.h"
-#include "Startup.h"
+#include "host/Delay.h"
+#include "app/InfoBox.h"
+#include "app/MainWindow.h"
+#include "sim/Simulator.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,14 +4,14 @@
 //
 //     tq5520_soak [cycles]     (default 1000; about 0.8 s a cycle)
 
-#include "AppState.h"
-#include "Commands.h"
-#include "Framer.h"
-#include "InfoBox.h"
-#include "MainWindow.h"
-#include "SerialPortUnit.h"
-#include "Simulator.h"
-#include "Startup.h"
+#include "app/AppState.h"
+#include "protocol/Commands.h"
+#include "serial/Framer.h"
+#include "app/InfoBox.h"
+#include "app/MainWindow.h"
+#include "serial/SerialPortUnit.h"
+#include "sim/Simulator.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 

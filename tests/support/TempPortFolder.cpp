@@ -1,6 +1,6 @@
 #include "TempPortFolder.h"
 
-#include "PortDiscovery.h"
+#include "host/PortDiscovery.h"
 
 #include <QDir>
 
