@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -12,11 +11,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::atomic<bool> delaysCutShort{false};
-
-bool Done(Clock::time_point due)
+bool Done(Clock::time_point due, const bool *cutShort)
 {
-    return delaysCutShort.load() || Clock::now() >= due;
+    return (cutShort != nullptr && *cutShort) || Clock::now() >= due;
 }
 
 int MillisecondsLeft(Clock::time_point due)
@@ -25,11 +22,10 @@ int MillisecondsLeft(Clock::time_point due)
     return left.count() < 1 ? 1 : int(left.count());
 }
 
-// Without an event dispatcher there are no events to handle: just sleep, in
-// short steps so that CutShortDelays is seen.
-void SleepUntil(Clock::time_point due)
+// Without an event dispatcher there are no events to handle: just sleep.
+void SleepUntil(Clock::time_point due, const bool *cutShort)
 {
-    while (!Done(due))
+    while (!Done(due, cutShort))
         std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(5)));
 }
 
@@ -39,15 +35,15 @@ void SleepUntil(Clock::time_point due)
 // QCoreApplication::exit() ends every running QEventLoop at once, and a wait
 // must neither end early nor spin when the application is asked to quit. The
 // quit itself stays in place for the main loop.
-void Delay(int milliseconds)
+void Delay(int milliseconds, const bool *cutShort)
 {
-    if (milliseconds <= 0 || delaysCutShort.load())
+    if (milliseconds <= 0 || (cutShort != nullptr && *cutShort))
         return;
     const Clock::time_point due = Clock::now() + std::chrono::milliseconds(milliseconds);
 
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     if (dispatcher == nullptr || QCoreApplication::instance() == nullptr) {
-        SleepUntil(due);
+        SleepUntil(due, cutShort);
         return;
     }
 
@@ -55,7 +51,7 @@ void Delay(int milliseconds)
     QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
-    while (!Done(due)) {
+    while (!Done(due, cutShort)) {
         // The event loop sleeps in whole milliseconds and wakes up to one
         // late; the last two are waited out in short sleeps, still handling
         // events.
@@ -73,24 +69,5 @@ void Delay(int milliseconds)
             dispatcher->processEvents(QEventLoop::AllEvents);
             std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(1)));
         }
-    }
-}
-
-void CutShortDelays(bool on)
-{
-    delaysCutShort.store(on);
-    // Wake a wait that is blocked, wherever this is called from.
-    if (on && QCoreApplication::instance() != nullptr) {
-        if (QAbstractEventDispatcher *dispatcher = QCoreApplication::eventDispatcher())
-            dispatcher->wakeUp();
-    }
-}
-
-void WaitMicroseconds(int microseconds)
-{
-    if (microseconds <= 0)
-        return;
-    const Clock::time_point due = Clock::now() + std::chrono::microseconds(microseconds);
-    while (Clock::now() < due) {
     }
 }

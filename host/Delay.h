@@ -2,12 +2,6 @@
 
 // Waits the given time on the GUI thread while the GUI thread's events keep
 // being handled. Nests; returns at once for 0 or less; uses no processor
-// while nothing happens.
-void Delay(int milliseconds);
-
-// At shut-down every Delay, running or future, ends at once so that an
-// operation in progress can unwind. Tests switch it back off.
-void CutShortDelays(bool on);
-
-// Busy wait on a monotonic high-resolution clock; for the receive worker only.
-void WaitMicroseconds(int microseconds);
+// while nothing happens. The wait ends early once *cutShort is true: a
+// closing window ends the waits of an operation in progress.
+void Delay(int milliseconds, const bool *cutShort = nullptr);

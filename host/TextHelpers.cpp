@@ -1,5 +1,6 @@
 #include "host/TextHelpers.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -45,18 +46,16 @@ bool IsBlank(char c)
 }
 
 // First match at or after 0-based index from, tried only where a character
-// starts. npos when there is none.
+// starts, characters being counted from the start of the text. npos when
+// there is none.
 size_t FindByCharacters(const Text &text, const Text &sought, size_t from)
 {
-    size_t i = from;
-    while (i <= text.size()) {
-        if (text.size() - i >= sought.size() && text.compare(i, sought.size(), sought) == 0)
+    for (size_t i = 0;; i = std::min(text.size(), i + (IsLeadByte(text[i]) ? 2 : 1))) {
+        if (i >= from && text.size() - i >= sought.size() && text.compare(i, sought.size(), sought) == 0)
             return i;
         if (i == text.size())
-            break;
-        i += IsLeadByte(text[i]) ? 2 : 1;
+            return Text::npos;
     }
-    return Text::npos;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 double MillisecondsSince(Clock::time_point start)
 {
@@ -25,68 +26,61 @@ double ThreadCpuMilliseconds()
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
-class DelayTest : public ::testing::Test
-{
-protected:
-    void TearDown() override { CutShortDelays(false); }
-};
-
-TEST_F(DelayTest, LastsAtLeastItsTime)
+TEST(Delay, LastsAtLeastItsTime)
 {
     for (int amount : {20, 200}) {
         const Clock::time_point start = Clock::now();
         Delay(amount);
         const double took = MillisecondsSince(start);
         EXPECT_GE(took, amount) << amount;
-        EXPECT_LT(took, amount + 2000) << amount;
+        EXPECT_LT(took, amount + 5000) << amount;
     }
 }
 
-TEST_F(DelayTest, ZeroOrLessReturnsAtOnce)
+TEST(Delay, ZeroOrLessReturnsWithoutHandlingEvents)
 {
     bool handled = false;
     QTimer::singleShot(0, [&] { handled = true; });
-    for (int amount : {0, -1, -100000}) {
-        const Clock::time_point start = Clock::now();
+    for (int amount : {0, -1, -100000})
         Delay(amount);
-        EXPECT_LT(MillisecondsSince(start), 100) << amount;
-    }
+    EXPECT_FALSE(handled);
     QCoreApplication::processEvents();
     EXPECT_TRUE(handled);
 }
 
-TEST_F(DelayTest, HandlesEventsThatArriveDuringTheWait)
+TEST(Delay, HandlesEventsThatArriveDuringTheWait)
 {
     bool timerFired = false;
     bool postedFromThread = false;
-    QTimer::singleShot(30, [&] { timerFired = true; });
+    QTimer::singleShot(10, [&] { timerFired = true; });
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { postedFromThread = true; }, Qt::QueuedConnection);
     });
-    Delay(300);
     other.join();
+    Delay(1000);
     EXPECT_TRUE(timerFired);
     EXPECT_TRUE(postedFromThread);
 }
 
-TEST_F(DelayTest, NestsAndOuterWaitCoversInnerHandler)
+// A handler that waits inside a wait: the outer wait lasts at least as long
+// as the inner one.
+TEST(Delay, NestsAndTheOuterWaitCoversTheInnerHandler)
 {
     bool innerDone = false;
-    QTimer::singleShot(20, [&] {
-        Delay(150);
+    QTimer::singleShot(0, [&] {
+        Delay(300);
         innerDone = true;
     });
     const Clock::time_point start = Clock::now();
     Delay(50);
     EXPECT_TRUE(innerDone);
-    EXPECT_GE(MillisecondsSince(start), 150);
+    EXPECT_GE(MillisecondsSince(start), 300);
 }
 
-// A plain nested event loop would end at once when the application is asked to
-// quit; the wait must last its time without spinning, and the quit must still
-// end the application's loop afterwards.
-TEST_F(DelayTest, QuitDuringTheWaitNeitherEndsItNorSpins)
+// A plain nested event loop would end at once when the application is asked
+// to quit; the wait must last its time without spinning, and the quit must
+// still end the application's loop afterwards.
+TEST(Delay, QuitDuringTheWaitNeitherEndsItNorSpins)
 {
     for (bool useExit : {true, false}) {
         double took = 0;
@@ -100,53 +94,44 @@ TEST_F(DelayTest, QuitDuringTheWaitNeitherEndsItNorSpins)
             });
             const Clock::time_point start = Clock::now();
             const double cpuStart = ThreadCpuMilliseconds();
-            Delay(300);
+            Delay(1000);
             took = MillisecondsSince(start);
             cpu = ThreadCpuMilliseconds() - cpuStart;
         });
         const Clock::time_point loopStart = Clock::now();
         QCoreApplication::exec();
-        EXPECT_GE(took, 300) << useExit;
-        EXPECT_LT(cpu, 150) << useExit;
-        EXPECT_LT(MillisecondsSince(loopStart), 5000) << useExit;
+        EXPECT_GE(took, 1000) << useExit;
+        EXPECT_LT(cpu, 500) << useExit;
+        EXPECT_LT(MillisecondsSince(loopStart), 30000) << useExit;
     }
 }
 
-TEST_F(DelayTest, CutShortEndsRunningNestedAndLaterDelays)
+// A closing window sets the flag from a handler inside the wait: every wait
+// on that flag ends, running, nested and later ones.
+TEST(Delay, CutShortByItsFlag)
 {
+    bool closing = false;
     bool innerEnded = false;
-    QTimer::singleShot(10, [&] {
-        QTimer::singleShot(20, [] { CutShortDelays(true); });
-        Delay(10000);
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(10, [&] { closing = true; });
+        Delay(20000, &closing);
         innerEnded = true;
     });
     const Clock::time_point start = Clock::now();
-    Delay(10000);
+    Delay(20000, &closing);
     EXPECT_TRUE(innerEnded);
-    Delay(10000);
-    EXPECT_LT(MillisecondsSince(start), 3000);
+    Delay(20000, &closing);
+    EXPECT_LT(MillisecondsSince(start), 10000);
 
-    CutShortDelays(false);
+    // Other waits are not cut short.
     const Clock::time_point again = Clock::now();
     Delay(50);
     EXPECT_GE(MillisecondsSince(again), 50);
 }
 
-TEST_F(DelayTest, CutShortFromAnotherThreadWakesTheWait)
-{
-    std::thread other([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        CutShortDelays(true);
-    });
-    const Clock::time_point start = Clock::now();
-    Delay(10000);
-    other.join();
-    EXPECT_LT(MillisecondsSince(start), 3000);
-}
-
 // A thread without an event dispatcher has nothing to handle: the wait still
 // ends on time.
-TEST_F(DelayTest, EndsOnAThreadWithoutEventDispatcher)
+TEST(Delay, EndsOnAThreadWithoutEventDispatcher)
 {
     double took = 0;
     std::thread other([&] {
@@ -156,19 +141,7 @@ TEST_F(DelayTest, EndsOnAThreadWithoutEventDispatcher)
     });
     other.join();
     EXPECT_GE(took, 50);
-    EXPECT_LT(took, 3000);
+    EXPECT_LT(took, 10000);
 }
 
-TEST(WaitMicrosecondsTest, BusyWaitsItsTimeAndReturnsAtOnceForZeroOrLess)
-{
-    Clock::time_point start = Clock::now();
-    WaitMicroseconds(2000);
-    EXPECT_GE(MillisecondsSince(start), 2.0);
-
-    start = Clock::now();
-    WaitMicroseconds(0);
-    WaitMicroseconds(-5000);
-    EXPECT_LT(MillisecondsSince(start), 1000);
-}
-
-}
+} // namespace

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "host/Text.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+struct ComPortEntry
+{
+    Text FriendlyName;      // "<description> (COMN)", e.g. "FT232R USB UART (COM3)"
+    int32_t PortNumber = 0; // parsed back from FriendlyName
+    std::string DevicePath; // what opening COMN opens: /dev/ttyUSB0, or a port-folder link's target
+    Text Manufacturer;      // USB manufacturer string, empty when unknown
+    Text SerialNumber;      // USB serial number, empty when unknown
+};
+
+// The device that COMN stands for right now.
+struct PortTarget
+{
+    std::string DevicePath; // the path to open
+    std::string Identity;   // what the number is bound to for the run
+    dev_t Device = 0;       // the device number sysfs gives ("dev" attribute); 0 for a link
+    bool operator==(const PortTarget &) const = default;
+};
+
+// Where the system's serial devices are looked for; tests point these at a fake tree.
+struct SystemPaths
+{
+    std::string SysClassTty = "/sys/class/tty";
+    std::string Dev = "/dev";
+};
+
+// "<description> (COMN)". A "COM" inside the description would be taken for
+// the port's name, so it is spelt "Com".
+Text FriendlyPortName(const Text &description, int portNumber);
+
+// The COM numbers of one run of the tool. A number once given stays with its
+// device (or port-folder link) until the object goes, and is never given to
+// anything else, so that COMN never opens another device than the one the
+// user chose. Safe to use from several threads.
+//
+// The port folder's links comN come first and keep their N, unless a device
+// already holds N. Devices get, in the order ttyS, ttyUSB, ttyACM (each by
+// number), then the rest by name, the lowest number nothing holds. A device
+// is known again by its identity (USB serial number, or where it is plugged
+// in), never by its kernel name.
+class PortDirectory
+{
+public:
+    explicit PortDirectory(SystemPaths paths = {});
+    PortDirectory(const PortDirectory &) = delete;
+    PortDirectory &operator=(const PortDirectory &) = delete;
+
+    // The ports present now, in list order (links first by number, then
+    // devices by number), each numbered.
+    void EnumerateComPorts(std::vector<ComPortEntry> &list);
+
+    // What COMN opens now: the link's target, or the present device that
+    // holds N. nullopt when N is held by nothing present (unplugged, or never
+    // given). A number not given yet is given first, as a list would.
+    std::optional<PortTarget> Resolve(int portNumber);
+
+private:
+    // What holds a number.
+    struct Holder
+    {
+        std::string Identity; // "link comN", or the device's identity
+        bool IsLink = false;
+        std::string Name;     // the device's kernel name when last seen
+    };
+
+    std::vector<ComPortEntry> Scan();
+    int NumberFor(const std::string &identity, const std::string &name);
+    std::string NodePath(const std::string &name) const;
+
+    const SystemPaths m_paths;
+    std::mutex m_mutex;
+    std::map<int, Holder> m_holders;          // by number
+    std::map<std::string, int> m_deviceNumbers; // by device identity
+};
