@@ -1,171 +1,104 @@
 #include "serial/SerialPortUnit.h"
 
-#include "host/PortDiscovery.h"
-
-#include <QElapsedTimer>
-#include <QSerialPort>
+#include "host/PortDirectory.h"
 
 #include <algorithm>
 
 namespace {
 
-QSerialPort::StopBits StopBitsFor(int code)
-{
-    switch (code) {
-    case 2: return QSerialPort::OneAndHalfStop;
-    case 3: return QSerialPort::TwoStop;
-    default: return QSerialPort::OneStop;
-    }
-}
-
-QSerialPort::Parity ParityFor(int code)
-{
-    switch (code) {
-    case 1: return QSerialPort::OddParity;
-    case 2: return QSerialPort::EvenParity;
-    case 3: return QSerialPort::MarkParity;
-    case 4: return QSerialPort::SpaceParity;
-    default: return QSerialPort::NoParity;
-    }
-}
+// A write that the line does not take within this much more than the bytes
+// need has failed.
+constexpr std::chrono::seconds WriteMargin{1};
 
 } // namespace
 
-SerialPortUnit::SerialPortUnit(QObject *parent)
-    : QObject(parent), m_port(new QSerialPort(this))
+SerialPortUnit::SerialPortUnit(PortDirectory &ports, QObject *parent)
+    : QObject(parent)
+    , m_ports(ports)
+    , m_reader([this] { QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection); })
 {
-    connect(m_port, &QSerialPort::readyRead, this, &SerialPortUnit::DeliverBytes);
-    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) { OnPortError(error); });
 }
 
-SerialPortUnit::~SerialPortUnit() = default;
+SerialPortUnit::~SerialPortUnit()
+{
+    Close();
+}
 
 void SerialPortUnit::SetPortNumber(int number) { m_portNumber = std::max(number, 1); }
-int SerialPortUnit::PortNumber() const { return m_portNumber; }
-void SerialPortUnit::SetBaudRate(int baud) { m_baudRate = std::max(baud, 0); }
-void SerialPortUnit::SetDataBits(int bits) { m_dataBits = bits; }
-void SerialPortUnit::SetStopBits(int code) { m_stopBits = std::clamp(code, 1, 3); }
-void SerialPortUnit::SetParity(int code) { m_parity = std::clamp(code, 0, 4); }
-// Qt reports no parity errors of its own; the setting is kept for what it says.
-void SerialPortUnit::SetParityCheck(bool on) { m_parityCheck = on; }
-void SerialPortUnit::SetTimeout(int milliseconds) { m_timeout = std::max(milliseconds, 0); }
+void SerialPortUnit::SetBaudRate(int baud) { m_settings.BaudRate = std::max(baud, 0); }
+void SerialPortUnit::SetDataBits(int bits) { m_settings.DataBits = bits; }
+void SerialPortUnit::SetStopBits(int code) { m_settings.StopBits = std::clamp(code, 1, 3); }
+void SerialPortUnit::SetParity(int code) { m_settings.Parity = std::clamp(code, 0, 4); }
 
 bool SerialPortUnit::Open()
 {
     Close();
-    if (m_dataBits < 5 || m_dataBits > 8)
+    const std::optional<PortTarget> target = m_ports.Resolve(m_portNumber);
+    if (!target || !m_device.Open(target->DevicePath, m_settings))
         return false;
-    const std::optional<std::string> device = DevicePathForPort(m_portNumber);
-    if (!device)
-        return false;
-
-    m_port->setPortName(QString::fromStdString(*device));
-    m_port->setBaudRate(m_baudRate);
-    m_port->setDataBits(QSerialPort::DataBits(m_dataBits));
-    m_port->setStopBits(StopBitsFor(m_stopBits));
-    m_port->setParity(ParityFor(m_parity));
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
-    // Qt takes a lock file besides TIOCEXCL, which alone does not stop root.
-    if (!m_port->open(QIODevice::ReadWrite)) {
-        m_port->close();
+    // The number must still stand for what was opened: a device unplugged and
+    // another one plugged in under its name meanwhile is never written to.
+    if ((target->Device != 0 && m_device.DeviceNumber() != target->Device) || m_ports.Resolve(m_portNumber) != target) {
+        m_device.Close();
         return false;
     }
-    // A pseudo-terminal has no RTS line; that is not a failure.
-    m_port->setRequestToSend(true);
-    m_port->clear(QSerialPort::AllDirections);
+    m_reader.Watch(m_device.Handle());
     return true;
 }
 
 void SerialPortUnit::Close()
 {
-    m_closePending = false;
-    m_pending.clear();
-    m_next = 0;
-    if (m_port->isOpen())
-        m_port->close();
-}
-
-bool SerialPortUnit::IsOpen() const
-{
-    return m_port->isOpen();
+    if (!m_device.IsOpen())
+        return;
+    m_reader.Watch(-1);
+    m_device.Close();
+    m_reader.DiscardForClose();
+    ++m_closes;
 }
 
 bool SerialPortUnit::Send(const Text &bytes)
 {
-    if (!m_port->isOpen())
+    if (!m_device.IsOpen())
         return false;
     if (bytes.empty())
         return true;
-
     // A reply still on its way from an earlier request must not be taken for
     // the answer to this one.
-    m_port->clear(QSerialPort::Input);
-    m_pending.clear();
-    m_next = 0;
+    m_reader.DiscardInput([this] { m_device.DiscardInput(); });
 
-    // Bytes that arrive while the write blocks are handed out afterwards, not
-    // from inside Send.
-    m_sending = true;
-    const qint64 queued = m_port->write(bytes.data(), qint64(bytes.size()));
-    QElapsedTimer clock;
-    clock.start();
-    while (m_port->isOpen() && m_port->bytesToWrite() > 0) {
-        const qint64 left = m_timeout - clock.elapsed();
-        if (left <= 0 || !m_port->waitForBytesWritten(int(left)))
-            break;
-    }
-    m_sending = false;
-
-    const bool written = m_port->isOpen() && queued == qint64(bytes.size()) && m_port->bytesToWrite() == 0;
-    // What could not be written in time must not go out later.
-    if (!written && m_port->isOpen())
-        m_port->clear(QSerialPort::Output);
-    if (m_port->isOpen() && m_port->bytesAvailable() > 0)
-        DeliverLater();
-    return written;
+    const PortHandle::Clock::time_point sent = PortHandle::Clock::now() + TransmissionTime(m_settings, bytes.size());
+    const PortHandle::Clock::time_point deadline = sent + WriteMargin;
+    return m_device.Write(bytes, deadline) && m_device.WaitUntilSent(sent, deadline);
 }
 
-// One signal per byte. A handler may run the event loop (a Delay, a box); new
-// data read meanwhile is appended and handed out by this same loop, so the
-// order holds and nothing waits for the next notification.
-void SerialPortUnit::DeliverBytes()
+// A handler may run the event loop (a wait, a box); bytes read meanwhile are
+// handed out by this same loop, so the order holds.
+void SerialPortUnit::Deliver()
 {
-    if (m_delivering || m_sending)
+    if (m_delivering)
         return;
     m_delivering = true;
     for (;;) {
-        if (m_next >= m_pending.size()) {
-            m_pending.clear();
-            m_next = 0;
-            if (!m_port->isOpen())
+        const std::vector<ReceiveQueue::Item> items = m_reader.Take();
+        if (items.empty())
+            break;
+        const unsigned closes = m_closes;
+        for (const ReceiveQueue::Item &item : items) {
+            switch (item.kind) {
+            case ReceiveQueue::Kind::Byte:
+                // Closed by a handler meanwhile: the rest was not handed out yet.
+                if (closes == m_closes)
+                    emit dataReceived(item.byte);
                 break;
-            m_pending = m_port->readAll();
-            if (m_pending.isEmpty())
+            case ReceiveQueue::Kind::ReplyEnd:
+                emit lineSilent();
                 break;
+            case ReceiveQueue::Kind::HungUp:
+                if (closes == m_closes)
+                    Close();
+                break;
+            }
         }
-        const int byte = static_cast<unsigned char>(m_pending[m_next++]);
-        emit dataReceived(byte);
     }
     m_delivering = false;
-}
-
-void SerialPortUnit::DeliverLater()
-{
-    QMetaObject::invokeMethod(this, [this] { DeliverBytes(); }, Qt::QueuedConnection);
-}
-
-// A port whose device has gone (unplugged, the other side of a pty closed)
-// keeps reporting read errors; it is closed, outside Qt's own handler. A later
-// Open cancels the queued close.
-void SerialPortUnit::OnPortError(int error)
-{
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
-        return;
-    if (m_closePending || !m_port->isOpen())
-        return;
-    m_closePending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_closePending)
-            Close();
-    }, Qt::QueuedConnection);
 }

@@ -1,65 +1,63 @@
 #pragma once
 
 #include "host/Text.h"
+#include "serial/LineSettings.h"
+#include "serial/PortReader.h"
+#include "serial/PortHandle.h"
 
-#include <QByteArray>
 #include <QObject>
 
-class QSerialPort;
+class PortDirectory;
 
-// The one serial port of the window. Settings are only stored; they take
-// effect at the next Open. Every received byte is handed out as one
-// dataReceived signal, in order, on the thread that owns the unit.
+// The tool's one serial port. Settings are only stored; they take effect at
+// the next Open. The port is read on a thread of its own; on the thread that
+// owns the unit, every received byte comes out as one dataReceived, in
+// arrival order, and lineSilent follows the last byte of each reply once no
+// byte has arrived for 40 ms.
 class SerialPortUnit : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit SerialPortUnit(QObject *parent = nullptr);
+    // Port numbers are looked up in ports, which must outlive the unit.
+    explicit SerialPortUnit(PortDirectory &ports, QObject *parent = nullptr);
     ~SerialPortUnit() override;
 
     // A number below 1 is stored as 1.
     void SetPortNumber(int number);
-    int PortNumber() const;
+    int PortNumber() const { return m_portNumber; }
     void SetBaudRate(int baud);
     void SetDataBits(int bits);
-    void SetStopBits(int code);  // 1 one, 2 one and a half, 3 two
-    void SetParity(int code);    // 0 none, 1 odd, 2 even, 3 mark, 4 space
-    void SetParityCheck(bool on);
-    void SetTimeout(int milliseconds);
+    void SetStopBits(int code); // 1 one, 2 one and a half, 3 two
+    void SetParity(int code);   // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    const LineSettings &Settings() const { return m_settings; }
 
     // Closes first, then opens COMN exclusively with the stored settings and
-    // discards pending input and output. False leaves the port closed.
+    // discards pending input and output. Opens only the device that COMN
+    // stands for; false leaves the port closed.
     bool Open();
-    // Stops the data events; bytes not yet handed out are dropped.
+    // Stops the data events; received bytes not yet handed out are dropped.
+    // A reply whose first bytes were handed out still ends as usual.
     void Close();
-    bool IsOpen() const;
-    // Drops undelivered input, then writes the bytes and blocks until they are
-    // written or the timeout passes. False on a closed port or a failed write.
+    bool IsOpen() const { return m_device.IsOpen(); }
+    // Drops received bytes not yet handed out, writes the bytes and returns
+    // once they have had the time to go out on the line, so that closing the
+    // port afterwards never cuts them. False on a closed port or a failed
+    // write.
     bool Send(const Text &bytes);
 
 signals:
     void dataReceived(int byte);
+    void lineSilent();
 
 private:
-    void DeliverBytes();
-    void DeliverLater();
-    void OnPortError(int error);
+    void Deliver();
 
-    QSerialPort *m_port = nullptr;
+    PortDirectory &m_ports;
     int m_portNumber = 1;
-    int m_baudRate = 9600;
-    int m_dataBits = 8;
-    int m_stopBits = 1;
-    int m_parity = 0;
-    bool m_parityCheck = true;
-    int m_timeout = 1000;
-
-    // Bytes read from the port and not yet handed out, from m_next on.
-    QByteArray m_pending;
-    qsizetype m_next = 0;
+    LineSettings m_settings;
+    PortHandle m_device;
+    unsigned m_closes = 0;
     bool m_delivering = false;
-    bool m_sending = false;
-    // A close is queued for a port that has gone away.
-    bool m_closePending = false;
+    PortReader m_reader; // last: its thread ends before the rest goes
 };

@@ -1,46 +1,38 @@
-#include "app/AppState.h"
 #include "host/Delay.h"
-#include "app/InfoBox.h"
-#include "app/MainWindow.h"
-#include "serial/PortControl.h"
-#include "host/PortDiscovery.h"
+#include "host/PortDirectory.h"
+#include "host/PortFolder.h"
 #include "serial/SerialPortUnit.h"
 #include "TempPortFolder.h"
 #include "TestPty.h"
 
-#include <QDialog>
+#include <QCoreApplication>
 #include <QFile>
-#include <QTimer>
+#include <QSerialPort>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
-#include <thread>
-#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
-const Text ConnFailed = "\xB4\xAE\xBF\xDA" "CONN" "\xCA\xA7\xB0\xDC";
 constexpr int DevicePort = 41;
 constexpr int BusyPort = 42;
-
-double MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // Handles events until the condition holds or a few seconds have passed.
 bool WaitUntil(const std::function<bool()> &condition)
 {
     const Clock::time_point start = Clock::now();
-    while (!condition() && MillisecondsSince(start) < 3000)
+    while (!condition() && Clock::now() - start < 5s)
         Delay(5);
     return condition();
 }
 
+// The port unit on the device side of a pty linked as COM41; COM42 is held
+// by another program.
 class SerialPortTest : public ::testing::Test
 {
 protected:
@@ -48,64 +40,65 @@ protected:
     {
         ASSERT_TRUE(device.Ready());
         ASSERT_TRUE(busy.Ready());
-        QObject::connect(window.SerialPort, &SerialPortUnit::dataReceived, [this](int byte) {
-            received.push_back(static_cast<char>(byte));
+        QObject::connect(&port, &SerialPortUnit::dataReceived, [this](int byte) { received.push_back(char(byte)); });
+        QObject::connect(&port, &SerialPortUnit::lineSilent, [this] {
+            replies.push_back(received.substr(repliesEnd));
+            repliesEnd = received.size();
         });
-        SetInfoBoxAnswerer([this](const Text &text) { messages.push_back(text); });
-        holder.SetPortNumber(BusyPort);
-        ASSERT_TRUE(holder.Open());
-        window.SerialPort->SetPortNumber(DevicePort);
+        holder.setPortName(QString::fromStdString(busy.SlavePath()));
+        ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
+        port.SetPortNumber(DevicePort);
     }
-
-    void TearDown() override { SetInfoBoxAnswerer(nullptr); }
 
     TempPortFolder folder;
     TestPty device{DevicePort};
     TestPty busy{BusyPort};
-    SerialPortUnit holder;  // keeps BusyPort in use
-    AppState state;
-    MainWindow window;
+    QSerialPort holder; // another program that keeps BusyPort
+    PortDirectory ports;
+    SerialPortUnit port{ports};
     Text received;
-    std::vector<Text> messages;
+    std::vector<Text> replies; // what each reply brought
+    size_t repliesEnd = 0;
 };
 
-TEST_F(SerialPortTest, SendCommandPutsExactlyTheCommandOnTheLine)
-{
-    const Text command = "+++@@@AAA=?\r\n";
-    ASSERT_TRUE(window.SerialPort->Open());
-    window.ReceiveTextEdit->SetContent("old");
-    SendCommand(state, window, command);
-    EXPECT_EQ(device.Read(100, 500), command);
-    EXPECT_EQ(window.SendTextEdit->Content(), command);
-    EXPECT_EQ(window.ReceiveTextEdit->Content(), "");
+} // namespace
 
-    // On a closed port the command is still shown, and nothing goes out.
-    window.SerialPort->Close();
-    window.ReceiveTextEdit->SetContent("old");
-    SendCommand(state, window, "AT\r\n");
-    EXPECT_EQ(window.SendTextEdit->Content(), "AT\r\n");
-    EXPECT_EQ(window.ReceiveTextEdit->Content(), "");
-    EXPECT_EQ(device.Read(1, 200), "");
-    EXPECT_FALSE(window.SerialPort->Send("AT\r\n"));
+TEST_F(SerialPortTest, SendPutsExactlyTheBytesOnTheLineAndNothingWhenClosed)
+{
+    ASSERT_TRUE(port.Open());
+    const Text command = "+++@@@AAA=?\r\n";
+    EXPECT_TRUE(port.Send(command));
+    EXPECT_EQ(device.Read(command.size() + 1, 2000), command);
+    EXPECT_TRUE(port.Send(""));
+
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.Send("AT\r\n"));
+    EXPECT_EQ(device.Read(1, 300), "");
 }
 
-TEST_F(SerialPortTest, EveryReceivedByteIsOneEventInOrder)
+// Send returns once the bytes have had the time to go out at 9600 baud:
+// ten bits a byte, so 96 bytes take 100 ms.
+TEST_F(SerialPortTest, SendReturnsOnlyOnceTheBytesHaveHadTimeToGoOut)
 {
-    ASSERT_TRUE(window.SerialPort->Open());
+    ASSERT_TRUE(port.Open());
+    const Text line(94, 'x');
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(port.Send(line + "\r\n"));
+    EXPECT_GE(Clock::now() - start, 100ms);
+    EXPECT_EQ(device.Read(96, 2000), line + "\r\n");
+}
+
+TEST_F(SerialPortTest, EveryReceivedByteIsOneEventInOrderAndAReplyEndsOnce)
+{
+    ASSERT_TRUE(port.Open());
     Text all;
-    for (int value = 0; value < 256; ++value)
+    for (int value = 0; value < 250; ++value)
         all.push_back(static_cast<char>(value));
     device.Write(all);
-    EXPECT_TRUE(WaitUntil([&] { return received.size() >= all.size(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !replies.empty(); }));
     EXPECT_EQ(received, all);
-
-    // Also while a modal dialog runs its own loop.
-    received.clear();
-    QDialog dialog;
-    QTimer::singleShot(20, [&] { device.Write("in the box"); });
-    QTimer::singleShot(300, &dialog, &QDialog::accept);
-    dialog.exec();
-    EXPECT_EQ(received, "in the box");
+    EXPECT_EQ(replies, std::vector<Text>{all});
 }
 
 TEST_F(SerialPortTest, OpenFailsCleanly)
@@ -117,114 +110,78 @@ TEST_F(SerialPortTest, OpenFailsCleanly)
     folder.Link(43, notADevice);
 
     for (int number : {900, BusyPort, 43}) {
-        SerialPortUnit port;
-        port.SetPortNumber(number);
-        EXPECT_FALSE(port.Open()) << number;
-        EXPECT_FALSE(port.IsOpen()) << number;
-        EXPECT_FALSE(port.Send("x")) << number;
+        SerialPortUnit other(ports);
+        other.SetPortNumber(number);
+        EXPECT_FALSE(other.Open()) << number;
+        EXPECT_FALSE(other.IsOpen()) << number;
+        EXPECT_FALSE(other.Send("x")) << number;
     }
-    // The unit that holds the port is not disturbed, and can reopen it itself.
-    EXPECT_TRUE(holder.IsOpen());
-    EXPECT_TRUE(holder.Open());
+    // A second unit cannot take a port the first one has.
+    ASSERT_TRUE(port.Open());
+    SerialPortUnit second(ports);
+    second.SetPortNumber(DevicePort);
+    EXPECT_FALSE(second.Open());
+    EXPECT_TRUE(port.IsOpen());
+    // Opening again reopens.
+    EXPECT_TRUE(port.Open());
 }
 
-TEST_F(SerialPortTest, OpenAndSendDiscardStaleInput)
+TEST_F(SerialPortTest, OpenAndSendDiscardInputNobodyHasHandled)
 {
     device.Write("before open");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(window.SerialPort->Open());
-    // Arrives while no event is handled, so it is still undelivered at the send.
+    ASSERT_TRUE(port.Open());
+    // No event is handled between these: the bytes are still undelivered.
     device.Write("stale");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(window.SerialPort->Send("?\r\n"));
-    EXPECT_EQ(device.Read(3, 500), "?\r\n");
+    EXPECT_TRUE(port.Send("?\r\n"));
+    EXPECT_EQ(device.Read(3, 2000), "?\r\n");
     device.Write("reply");
-    EXPECT_TRUE(WaitUntil([&] { return received.size() >= 5; }));
-    Delay(50);
+    EXPECT_TRUE(WaitUntil([&] { return !replies.empty(); }));
     EXPECT_EQ(received, "reply");
 }
 
-TEST_F(SerialPortTest, HangUpOfTheOtherSideClosesThePort)
+TEST_F(SerialPortTest, HangUpOfTheOtherSideClosesThePortAfterItsBytes)
 {
-    ASSERT_TRUE(window.SerialPort->Open());
+    ASSERT_TRUE(port.Open());
     device.Write("par");
-    EXPECT_TRUE(WaitUntil([&] { return received.size() >= 3; }));
+    // A hang-up drops what the line still holds; these have been read.
+    ASSERT_TRUE(WaitUntil([&] { return received.size() >= 3; }));
     device.HangUp();
-    EXPECT_TRUE(WaitUntil([&] { return !window.SerialPort->IsOpen(); }));
-    EXPECT_FALSE(window.SerialPort->Send("x"));
-    EXPECT_EQ(received, "par");
-    // A reopen now fails and drops the connection like any failed open.
-    state.LinkOpen = 1;
-    EXPECT_FALSE(ReopenPort(state, window));
-    EXPECT_EQ(state.LinkOpen, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !port.IsOpen() && !replies.empty(); }));
+    EXPECT_EQ(replies, std::vector<Text>{"par"});
+    EXPECT_FALSE(port.Send("x"));
+    EXPECT_FALSE(port.Open());
 }
 
-TEST_F(SerialPortTest, ReopenPortWaitsThenOpensOrDropsTheConnection)
+// Bytes handed out before a close still end their reply; bytes that came
+// after it never show.
+TEST_F(SerialPortTest, CloseDuringAReplyDropsOnlyWhatWasNotHandedOut)
 {
-    state.LinkOpen = 1;
-    window.ConnButton->SetCaption("DISC");
-    ASSERT_TRUE(window.SerialPort->Open());
-
-    Clock::time_point start = Clock::now();
-    EXPECT_TRUE(ReopenPort(state, window));
-    EXPECT_GE(MillisecondsSince(start), 200);
-    EXPECT_TRUE(window.SerialPort->IsOpen());
-    EXPECT_EQ(state.LinkOpen, 1);
-    EXPECT_TRUE(messages.empty());
-
-    window.SerialPort->SetPortNumber(BusyPort);
-    start = Clock::now();
-    EXPECT_FALSE(ReopenPort(state, window));
-    EXPECT_GE(MillisecondsSince(start), 200);
-    EXPECT_EQ(messages, std::vector<Text>{ConnFailed});
-    EXPECT_FALSE(window.SerialPort->IsOpen());
-    EXPECT_EQ(state.LinkOpen, 0);
-    EXPECT_EQ(window.ConnButton->Caption(), "CONN");
+    ASSERT_TRUE(port.Open());
+    device.Write("ABC");
+    ASSERT_TRUE(WaitUntil([&] { return received.size() >= 3; }));
+    port.Close();
+    device.Write("DEF");
+    EXPECT_TRUE(WaitUntil([&] { return !replies.empty(); }));
+    Delay(300);
+    EXPECT_EQ(replies, std::vector<Text>{"ABC"});
+    EXPECT_EQ(received, "ABC");
 }
 
-TEST_F(SerialPortTest, PortSelectionTakesEffectAtOnceOnlyWhileConnected)
+TEST_F(SerialPortTest, SettingsAreStoredWithinTheirRanges)
 {
-    window.PortCombo->Clear();
-    window.PortCombo->AddItem("Device (COM41)", DevicePort);
-    window.PortCombo->AddItem("Busy (COM42)", BusyPort);
-
-    window.PortCombo->SetSelection(1);
-    OnPortSelected(state, window);
-    EXPECT_EQ(window.SerialPort->PortNumber(), BusyPort);
-    EXPECT_FALSE(window.SerialPort->IsOpen());
-    EXPECT_TRUE(messages.empty());
-
-    state.LinkOpen = 1;
-    window.PortCombo->SetSelection(0);
-    OnPortSelected(state, window);
-    EXPECT_TRUE(window.SerialPort->IsOpen());
-    EXPECT_EQ(state.LinkOpen, 1);
-
-    window.PortCombo->SetSelection(1);
-    OnPortSelected(state, window);
-    EXPECT_EQ(messages, std::vector<Text>{ConnFailed});
-    EXPECT_FALSE(window.SerialPort->IsOpen());
-    EXPECT_EQ(state.LinkOpen, 0);
-    EXPECT_EQ(window.ConnButton->Caption(), "CONN");
-
-    // With an empty list the port in use is COM1.
-    window.PortCombo->Clear();
-    OnPortSelected(state, window);
-    EXPECT_EQ(window.SerialPort->PortNumber(), 1);
+    port.SetPortNumber(-1);
+    EXPECT_EQ(port.PortNumber(), 1);
+    port.SetParity(9);
+    port.SetStopBits(0);
+    port.SetBaudRate(-5);
+    EXPECT_EQ(port.Settings().Parity, 4);
+    EXPECT_EQ(port.Settings().StopBits, 1);
+    EXPECT_EQ(port.Settings().BaudRate, 0);
+    // One and a half stop bits: no such line on a POSIX port.
+    port.SetPortNumber(DevicePort);
+    port.SetBaudRate(9600);
+    port.SetStopBits(2);
+    EXPECT_FALSE(port.Open());
+    port.SetStopBits(3);
+    EXPECT_TRUE(port.Open());
 }
-
-TEST_F(SerialPortTest, NothingGoesOnTheLineOnceTheWindowCloses)
-{
-    state.LinkOpen = 1;
-    ASSERT_TRUE(window.SerialPort->Open());
-    state.Closing = true;
-    EXPECT_FALSE(ReopenPort(state, window));
-    EXPECT_FALSE(window.SerialPort->IsOpen());
-    EXPECT_TRUE(messages.empty());
-
-    ASSERT_TRUE(window.SerialPort->Open());
-    SendCommand(state, window, "+++@@@AAA=?\r\n");
-    EXPECT_EQ(device.Read(1, 200), "");
-}
-
-} // namespace

@@ -1,6 +1,6 @@
 #include "TestPty.h"
 
-#include "host/PortDiscovery.h"
+#include "host/PortFolder.h"
 
 #include <chrono>
 
@@ -18,6 +18,7 @@ TestPty::TestPty(int portNumber)
         return;
     }
     const std::string slave = ptsname(m_master);
+    m_slavePath = slave;
     // Held open so that the line stays up between the tool's opens.
     m_slave = open(slave.c_str(), O_RDWR | O_NOCTTY);
     // Raw from the start: no echo, no line editing of what is written early.
@@ -26,7 +27,7 @@ TestPty::TestPty(int portNumber)
         cfmakeraw(&raw);
         tcsetattr(m_slave, TCSANOW, &raw);
     }
-    const std::string link = PortFolder() + "/com" + std::to_string(portNumber);
+    const std::string link = PortLinkPath(portNumber);
     unlink(link.c_str());
     if (symlink(slave.c_str(), link.c_str()) != 0)
         HangUp();

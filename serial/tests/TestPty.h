@@ -13,6 +13,7 @@ public:
     ~TestPty();
 
     bool Ready() const { return m_master >= 0; }
+    const std::string &SlavePath() const { return m_slavePath; }
     void Write(const Text &bytes);
     // Reads what has arrived within the given time, up to the count.
     Text Read(size_t count, int milliseconds);
@@ -22,4 +23,5 @@ public:
 private:
     int m_master = -1;
     int m_slave = -1;
+    std::string m_slavePath;
 };

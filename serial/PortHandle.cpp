@@ -1,0 +1,188 @@
+#include "serial/PortHandle.h"
+
+#include <QLockFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The lock file that serial programs on Linux agree on (Qt's serial port,
+// minicom and others): LCK..<device name> in the first usable lock folder.
+// Root ignores the kernel's exclusive mode, so without it two programs run as
+// root could share the port.
+std::string LockFilePath(const std::string &devicePath)
+{
+    std::string name = devicePath.rfind("/dev/", 0) == 0 ? devicePath.substr(5) : devicePath;
+    std::replace(name.begin(), name.end(), '/', '_');
+    for (const char *folder : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp",
+                               "/var/lock/lockdev", "/run/lock"}) {
+        const std::string path = std::string(folder) + "/LCK.." + name;
+        if (access(folder, R_OK) == 0 && (access(path.c_str(), F_OK) == 0 || access(folder, W_OK) == 0))
+            return path;
+    }
+    return {};
+}
+
+bool SpeedFor(int baud, speed_t &speed)
+{
+    static const struct
+    {
+        int baud;
+        speed_t speed;
+    } speeds[] = {{50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+                  {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+                  {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+                  {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
+    for (const auto &s : speeds) {
+        if (s.baud == baud) {
+            speed = s.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MakeRaw(termios &settings, const LineSettings &line)
+{
+    speed_t speed = B0;
+    if (!SpeedFor(line.BaudRate, speed) || line.DataBits < 5 || line.DataBits > 8 || line.StopBits == 2)
+        return false; // no termios has one and a half stop bits
+    cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;
+    settings.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
+    static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    settings.c_cflag |= sizes[line.DataBits - 5];
+    if (line.StopBits == 3)
+        settings.c_cflag |= CSTOPB;
+    switch (line.Parity) {
+    case 1: settings.c_cflag |= PARENB | PARODD; break;
+    case 2: settings.c_cflag |= PARENB; break;
+    case 3: settings.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case 4: settings.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+    }
+    settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    return cfsetispeed(&settings, speed) == 0 && cfsetospeed(&settings, speed) == 0;
+}
+
+int MillisecondsUntil(PortHandle::Clock::time_point when)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - PortHandle::Clock::now()).count();
+    return int(std::clamp<long long>(left, 0, 60'000));
+}
+
+} // namespace
+
+PortHandle::PortHandle() = default;
+
+PortHandle::~PortHandle()
+{
+    Close();
+}
+
+bool PortHandle::Open(const std::string &path, const LineSettings &settings)
+{
+    Close();
+    const std::string lockPath = LockFilePath(path);
+    auto lock = lockPath.empty() ? nullptr : std::make_unique<QLockFile>(QString::fromStdString(lockPath));
+    if (lock && !lock->tryLock(0))
+        return false;
+
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    termios found{};
+    termios raw{};
+    const bool usable = isatty(fd) && ioctl(fd, TIOCEXCL) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0
+        && tcgetattr(fd, &found) == 0;
+    raw = found;
+    if (!usable || !MakeRaw(raw, settings) || tcsetattr(fd, TCSANOW, &raw) != 0) {
+        ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return false;
+    }
+    // A pseudo-terminal has no RTS line; that is not a failure.
+    int rts = TIOCM_RTS;
+    ioctl(fd, TIOCMBIS, &rts);
+    tcflush(fd, TCIOFLUSH);
+
+    m_fd = fd;
+    m_found = found;
+    m_lock = std::move(lock);
+    return true;
+}
+
+void PortHandle::Close()
+{
+    if (m_fd < 0)
+        return;
+    tcsetattr(m_fd, TCSANOW, &m_found);
+    ioctl(m_fd, TIOCNXCL);
+    ::close(m_fd);
+    m_fd = -1;
+    m_lock.reset();
+}
+
+dev_t PortHandle::DeviceNumber() const
+{
+    struct stat info{};
+    return m_fd >= 0 && fstat(m_fd, &info) == 0 ? info.st_rdev : 0;
+}
+
+bool PortHandle::Write(const std::string &bytes, Clock::time_point deadline)
+{
+    size_t done = 0;
+    while (m_fd >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return false;
+        // The driver's buffer is full: wait for room.
+        if (Clock::now() >= deadline)
+            return false;
+        pollfd room{m_fd, POLLOUT, 0};
+        if (poll(&room, 1, MillisecondsUntil(deadline)) < 0 && errno != EINTR)
+            return false;
+        if (room.revents & (POLLERR | POLLHUP | POLLNVAL))
+            return false;
+    }
+    return m_fd >= 0;
+}
+
+bool PortHandle::WaitUntilSent(Clock::time_point earliest, Clock::time_point deadline)
+{
+    for (;;) {
+        int queued = 0;
+        if (m_fd < 0 || ioctl(m_fd, TIOCOUTQ, &queued) != 0)
+            queued = 0;
+        const Clock::time_point now = Clock::now();
+        if (queued == 0 && now >= earliest)
+            return m_fd >= 0;
+        if (now >= deadline)
+            return false;
+        const Clock::time_point next = queued == 0 ? earliest : now + std::chrono::milliseconds(1);
+        std::this_thread::sleep_until(std::min(next, deadline));
+    }
+}
+
+void PortHandle::DiscardInput()
+{
+    if (m_fd >= 0)
+        tcflush(m_fd, TCIFLUSH);
+}

@@ -1,0 +1,129 @@
+// The receive path with its reader thread, over a real pty: replies are timed
+// by when their bytes arrive, whatever the GUI thread is doing. Runs under
+// ThreadSanitizer too.
+
+#include "host/Delay.h"
+#include "host/PortDirectory.h"
+#include "serial/SerialPortUnit.h"
+#include "TempPortFolder.h"
+#include "TestPty.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int DevicePort = 44;
+
+bool WaitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s)
+{
+    const Clock::time_point start = Clock::now();
+    while (!condition() && Clock::now() - start < timeout)
+        Delay(5);
+    return condition();
+}
+
+class ReceivePathTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(device.Ready());
+        QObject::connect(&port, &SerialPortUnit::dataReceived, [this](int byte) {
+            received.push_back(char(byte));
+            ++events;
+        });
+        QObject::connect(&port, &SerialPortUnit::lineSilent, [this] {
+            replies.push_back(received.substr(repliesEnd));
+            repliesEnd = received.size();
+        });
+        port.SetPortNumber(DevicePort);
+        ASSERT_TRUE(port.Open());
+    }
+
+    TempPortFolder folder;
+    TestPty device{DevicePort};
+    PortDirectory ports;
+    SerialPortUnit port{ports};
+    Text received;
+    size_t events = 0;
+    std::vector<Text> replies;
+    size_t repliesEnd = 0;
+};
+
+} // namespace
+
+// The GUI thread is held up while two replies arrive 300 ms apart: they stay
+// two, each whole, because the silence between them is measured on arrival.
+TEST_F(ReceivePathTest, AHeldUpGuiThreadNeitherJoinsNorCutsReplies)
+{
+    std::thread deviceSide([this] {
+        device.Write("first reply\r\n");
+        std::this_thread::sleep_for(300ms);
+        device.Write("second reply\r\n");
+    });
+    std::this_thread::sleep_for(600ms); // the GUI thread is busy elsewhere
+    deviceSide.join();
+    EXPECT_TRUE(WaitUntil([&] { return replies.size() >= 2; }));
+    EXPECT_EQ(replies, (std::vector<Text>{"first reply\r\n", "second reply\r\n"}));
+}
+
+// Bytes that arrive at once make one reply, however long the GUI thread takes.
+TEST_F(ReceivePathTest, BytesWithoutAGapAreOneReplyAfterABlockedGuiThread)
+{
+    Text reply;
+    for (int i = 0; i < 200; ++i)
+        reply.push_back(char('0' + i % 10));
+    device.Write(reply.substr(0, 100));
+    device.Write(reply.substr(100));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(WaitUntil([&] { return !replies.empty(); }));
+    Delay(200);
+    EXPECT_EQ(replies, std::vector<Text>{reply});
+}
+
+// A megabyte without a pause: the first 250 bytes are handed out, one event
+// each, and the reply ends once the flood is over. Nothing piles up.
+TEST_F(ReceivePathTest, AFloodKeepsTheFirst250BytesAndEndsAfterIt)
+{
+    const Text flood(1 << 20, 'f');
+    std::thread deviceSide([&] { device.Write(flood); });
+    EXPECT_TRUE(WaitUntil([&] { return !replies.empty(); }, 60s));
+    deviceSide.join();
+    Delay(200);
+    EXPECT_EQ(replies, std::vector<Text>{Text(250, 'f')});
+    EXPECT_EQ(events, 250u);
+}
+
+// The reader waits, it does not spin: a reply costs next to no processor time.
+TEST_F(ReceivePathTest, WaitingForBytesTakesNoProcessor)
+{
+    timespec before{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    Delay(500);
+    device.Write("setting ok\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return !replies.empty(); }));
+    Delay(500);
+    timespec after{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    const double cpuMs = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+    // A second and more of waiting; a spinning reader would use all of it.
+    EXPECT_LT(cpuMs, 500.0);
+}
+
+TEST_F(ReceivePathTest, ClosingAndReopeningStopsAndResumesReading)
+{
+    for (int round = 0; round < 20; ++round) {
+        port.Close();
+        ASSERT_TRUE(port.Open());
+    }
+    device.Write("after");
+    EXPECT_TRUE(WaitUntil([&] { return !replies.empty(); }));
+    EXPECT_EQ(replies, std::vector<Text>{"after"});
+}
