@@ -1,13 +1,13 @@
 #include "protocol/Operations.h"
 
-#include "app/MainWindow.h"
 #include "host/TextHelpers.h"
+#include "protocol/ToolWindow.h"
 
 namespace {
 
 // Holds the box to 0..10000. The corrective write raises the event again;
 // that run finds the value in range and writes nothing.
-void ClampToRange(EditBox &box)
+void ClampToRange(EditControl &box)
 {
     const int32_t value = TextToInt(box.Content());
     if (value < 0)
@@ -18,12 +18,12 @@ void ClampToRange(EditBox &box)
 
 } // namespace
 
-void OnIntervalChanged(MainWindow &window)
+void OnIntervalChanged(const ToolWindow &window)
 {
     ClampToRange(*window.IntervalEdit);
 }
 
-void OnTimeoutChanged(MainWindow &window)
+void OnTimeoutChanged(const ToolWindow &window)
 {
     ClampToRange(*window.TimeoutEdit);
 }

@@ -1,136 +1,136 @@
 #include "protocol/Connection.h"
 
-#include "app/AppState.h"
 #include "protocol/Commands.h"
-#include "host/Delay.h"
 #include "protocol/Exchange.h"
-#include "app/InfoBox.h"
-#include "app/MainWindow.h"
+#include "protocol/Link.h"
+#include "protocol/Messages.h"
 #include "protocol/Parsing.h"
-#include "serial/PortControl.h"
-#include "serial/SerialPortUnit.h"
+#include "protocol/PortControl.h"
 
 namespace {
 
-const Text PortNotOpenMessage =
-    "Port not open!                               \r\n\r\n"
-    "1.USB is busy  \r\n"
-    "2.PORT N not correct  \r\n"
-    "3.COM port is busy";
+// While the device may be about to be powered on, the setting-mode command is
+// offered at this many 20-ms steps, so that its first five seconds are hit.
+constexpr int OfferingSteps = 25;
 
-const Text ConnectionFailedMessage =
-    "Connection failed!                        \r\n\r\n"
-    "1.Check port num. \r\n"
-    "2.Check power supply        ";
+// ConnButton, SendButton, SetButton, ReadButton, in this order.
+void SetActionButtonsDisabled(const ToolWindow &window, bool disabled)
+{
+    for (ButtonControl *button : {window.ConnButton, window.SendButton, window.SetButton, window.ReadButton})
+        button->SetDisabled(disabled);
+}
 
 } // namespace
 
-void WaitForReply(AppState &state)
+void ToggleConnection(Link &link)
 {
-    // 100 steps of 20 ms: about two seconds for any reply.
-    for (int step = 0; step < 100; ++step) {
-        Delay(20);
-        if (state.ResponseReady == 1 || state.Closing)
-            return;
-    }
-}
-
-void ToggleConnection(AppState &state, MainWindow &window)
-{
-    state.LinkOpen = (state.LinkOpen & 1) ^ 1;
-    if (state.LinkOpen == 1) {
-        Connect(state, window);
+    link.LinkOpen = (link.LinkOpen & 1) ^ 1;
+    if (link.LinkOpen == 1) {
+        Connect(link);
     } else {
-        Disconnect(state, window);
-        CloseLink(state, window);
+        Disconnect(link);
+        CloseLink(link);
     }
 }
 
-void EnsureConnected(AppState &state, MainWindow &window)
+void EnsureConnected(Link &link)
 {
-    if (state.LinkOpen == 0)
-        ToggleConnection(state, window);
+    if (link.LinkOpen == 0)
+        ToggleConnection(link);
 }
 
-void Connect(AppState &state, MainWindow &window)
+void Connect(Link &link)
 {
-    window.ConnButton->SetCaption("CONN       ");
-    DisableButtons(window);
+    link.Window.ConnButton->SetCaption("CONN       ");
+    DisableButtons(link);
 
-    window.SerialPort->Close();
-    Delay(200);
-    const bool opened = !state.Closing && window.SerialPort->Open();
+    link.SerialPort.Close();
+    Wait(link, 200);
+    const bool opened = !link.Closing && link.SerialPort.Open();
     if (!opened) {
-        state.LinkOpen = 0;
-        CloseLink(state, window);
-        ShowInfo(PortNotOpenMessage);
-        ResetToIdle(state, window);
+        CloseLink(link);
+        ShowMessage(link, PortNotOpenMessage);
+        ResetToIdle(link);
         return;
     }
 
-    if (Handshake(state, window) != 0) {
-        state.LinkOpen = 0;
-        CloseLink(state, window);
-        ShowInfo(ConnectionFailedMessage);
-        ResetToIdle(state, window);
+    if (Handshake(link) != 0) {
+        CloseLink(link);
+        ShowMessage(link, ConnectionFailedMessage);
+        ResetToIdle(link);
         return;
     }
 
-    state.LinkOpen = 1;
-    window.ConnButton->SetCaption("    ");
-    EnableButtons(window);
+    link.LinkOpen = 1;
+    link.Window.ConnButton->SetCaption("    ");
+    EnableButtons(link);
 }
 
-int Handshake(AppState &state, MainWindow &window)
+int Handshake(Link &link)
 {
-    DisableButtons(window);
+    const int entered = EnterSettingMode(link);
+    if (entered != 0)
+        return entered;
 
     Text reply;
-    if (!RunExchange(state, window, EnterSettingCommand, reply))
+    if (!RunExchange(link, VersionCommand, reply))
         return 2;
-    if (FindText(reply, "setting") == -1)
-        return 1;
-
-    if (!RunExchange(state, window, VersionCommand, reply))
-        return 2;
-    window.VersionEdit->SetContent(reply);
+    link.Window.VersionEdit->SetContent(reply);
 
     // The configuration read is a bonus: without it the connection still stands.
-    if (RunExchange(state, window, ReadConfigCommand, reply) && FindText(reply, CommandPrefix) != -1)
-        ParseConfigReply(window, reply);
-
-    EnableButtons(window);
+    if (RunExchange(link, ReadConfigCommand, reply) && FindText(reply, CommandPrefix) != -1)
+        ParseConfigReply(link.Window, reply);
     return 0;
 }
 
-void Disconnect(AppState &state, MainWindow &window)
+int EnterSettingMode(Link &link)
 {
-    DisableButtons(window);
+    Text reply;
+    for (;;) {
+        const bool offering = std::chrono::steady_clock::now() < link.OfferSettingUntil;
+        if (RunExchange(link, [] { return EnterSettingCommand; }, reply, offering ? OfferingSteps : 100))
+            break;
+        if (!offering || link.Closing || std::chrono::steady_clock::now() >= link.OfferSettingUntil)
+            return 2;
+    }
+    if (FindText(reply, "setting") == -1)
+        return 1;
+    link.InSettingMode = true;
+    return 0;
+}
+
+void Disconnect(Link &link)
+{
+    DisableButtons(link);
     Text ignored;
-    RunExchange(state, window, LeaveSettingCommand, ignored);
-    EnableButtons(window);
+    bool sent = false;
+    RunExchange(link, [&] {
+        sent = link.SerialPort.IsOpen();
+        return LeaveSettingCommand;
+    }, ignored);
+    if (sent)
+        link.InSettingMode = false;
+    EnableButtons(link);
 }
 
-void DisableButtons(MainWindow &window)
+void DisableButtons(Link &link)
 {
-    for (Button *button : {window.ConnButton, window.SendButton, window.SetButton, window.ReadButton})
-        button->setEnabled(false);
+    SetActionButtonsDisabled(link.Window, true);
 }
 
-void EnableButtons(MainWindow &window)
+void EnableButtons(Link &link)
 {
-    for (Button *button : {window.ConnButton, window.SendButton, window.SetButton, window.ReadButton})
-        button->setEnabled(true);
+    SetActionButtonsDisabled(link.Window, false);
 }
 
-void ResetToIdle(AppState &state, MainWindow &window)
+void ResetToIdle(Link &link)
 {
-    window.SerialPort->Close();
-    state.LinkOpen = 0;
-    window.ConnButton->SetCaption("CONN");
-    state.ResponseReady = 1;
-    window.SendButton->SetCaption("SEND");
-    window.SetButton->SetCaption("SET ");
-    window.ReadButton->SetCaption("READ");
-    EnableButtons(window);
+    link.SerialPort.Close();
+    link.LinkOpen = 0;
+    link.Window.ConnButton->SetCaption("CONN");
+    link.Framer.ResponseReady = 1;
+    link.Window.SendButton->SetCaption("SEND");
+    link.Window.SetButton->SetCaption("SET ");
+    link.Window.ReadButton->SetCaption("READ");
+    EnableButtons(link);
 }

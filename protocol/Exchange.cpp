@@ -1,25 +1,32 @@
 #include "protocol/Exchange.h"
 
-#include "app/AppState.h"
-#include "protocol/Connection.h"
-#include "app/MainWindow.h"
-#include "serial/PortControl.h"
+#include "protocol/Link.h"
+#include "protocol/PortControl.h"
 
-bool RunExchange(AppState &state, MainWindow &window, const Text &command, Text &reply)
+void WaitForReply(Link &link, int steps)
 {
-    if (state.Closing)
-        return false;
-    ReopenPort(state, window);
-    state.ResponseReady = 0;
-    SendCommand(state, window, command);
-    WaitForReply(state);
-    return TakeReply(state, window, reply);
+    for (int step = 0; step < steps; ++step) {
+        Wait(link, 20);
+        if (link.Framer.ResponseReady == 1 || link.Closing)
+            return;
+    }
 }
 
-bool TakeReply(const AppState &state, const MainWindow &window, Text &reply)
+bool RunExchange(Link &link, const std::function<Text()> &compose, Text &reply, int steps)
 {
-    if (state.ResponseReady != 1 || state.Closing)
+    if (link.Closing)
         return false;
-    reply = window.ReceiveTextEdit->Content();
+    ReopenPort(link);
+    link.Framer.ResponseReady = 0;
+    SendCommand(link, compose());
+    WaitForReply(link, steps);
+    if (link.Framer.ResponseReady != 1 || link.Closing)
+        return false;
+    reply = link.Window.ReceiveTextEdit->Content();
     return true;
+}
+
+bool RunExchange(Link &link, const Text &command, Text &reply)
+{
+    return RunExchange(link, [&command] { return command; }, reply);
 }

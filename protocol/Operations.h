@@ -1,12 +1,12 @@
 #pragma once
 
-struct AppState;
-class MainWindow;
+class Link;
+struct ToolWindow;
 
-void OnReadClicked(AppState &state, MainWindow &window);
-void OnSetClicked(AppState &state, MainWindow &window);
-void OnSendClicked(AppState &state, MainWindow &window);
+void OnReadClicked(Link &link);
+void OnSetClicked(Link &link);
+void OnSendClicked(Link &link);
 
 // Content-changed handlers: hold the box to 0..10000.
-void OnIntervalChanged(MainWindow &window);
-void OnTimeoutChanged(MainWindow &window);
+void OnIntervalChanged(const ToolWindow &window);
+void OnTimeoutChanged(const ToolWindow &window);

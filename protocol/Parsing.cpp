@@ -1,7 +1,7 @@
 #include "protocol/Parsing.h"
 
 #include "protocol/Commands.h"
-#include "app/MainWindow.h"
+#include "protocol/ToolWindow.h"
 
 int FindText(const Text &text, const Text &sought)
 {
@@ -15,25 +15,22 @@ int SplitFields(const Text &text, const Text &delimiter, std::vector<Text> &fiel
 {
     fields.clear();
     size_t pieceStart = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (!delimiter.empty() && text.compare(i, delimiter.size(), delimiter) == 0) {
-            if (i > pieceStart)
-                fields.push_back(text.substr(pieceStart, i - pieceStart));
-            i += delimiter.size();
-            pieceStart = i;
+    // A double-byte character is stepped over whole: its second byte may have
+    // the value of the delimiter. Characters are counted from the start of
+    // the text, also past a delimiter.
+    for (size_t i = 0; i < text.size(); i += static_cast<unsigned char>(text[i]) >= 0x80 ? 2 : 1) {
+        if (i < pieceStart || delimiter.empty() || text.compare(i, delimiter.size(), delimiter) != 0)
             continue;
-        }
-        // A double-byte character is stepped over whole: its second byte may
-        // have the value of the delimiter.
-        i += static_cast<unsigned char>(text[i]) >= 0x80 ? 2 : 1;
+        if (i > pieceStart)
+            fields.push_back(text.substr(pieceStart, i - pieceStart));
+        pieceStart = i + delimiter.size();
     }
     if (pieceStart < text.size())
         fields.push_back(text.substr(pieceStart));
     return int(fields.size());
 }
 
-void ParseConfigReply(MainWindow &window, const Text &reply)
+bool ParseConfigReply(const ToolWindow &window, const Text &reply)
 {
     std::vector<Text> fields;
     SplitFields(reply, ",", fields);
@@ -41,10 +38,10 @@ void ParseConfigReply(MainWindow &window, const Text &reply)
     // control, and a cut-short one a truncated number; the next SET would
     // write either into the device. Such a reply is left unused.
     if (fields.size() < 10)
-        return;
+        return false;
 
-    ComboBox *const baudCombos[] = {window.Com1BaudCombo, window.Com2BaudCombo, window.Com3BaudCombo, window.Com4BaudCombo};
-    ComboBox *const parityCombos[] = {window.Com1ParityCombo, window.Com2ParityCombo, window.Com3ParityCombo, window.Com4ParityCombo};
+    ComboControl *const baudCombos[] = {window.Com1BaudCombo, window.Com2BaudCombo, window.Com3BaudCombo, window.Com4BaudCombo};
+    ComboControl *const parityCombos[] = {window.Com1ParityCombo, window.Com2ParityCombo, window.Com3ParityCombo, window.Com4ParityCombo};
     for (size_t k = 0; k < 4; ++k) {
         baudCombos[k]->SetSelection(LookUpByContainment(BaudTable, fields[2 * k]));
         parityCombos[k]->SetSelection(LookUpByContainment(ParityTable, fields[2 * k + 1]));
@@ -52,4 +49,5 @@ void ParseConfigReply(MainWindow &window, const Text &reply)
     // Each write runs the box's clamp before it returns.
     window.TimeoutEdit->SetContent(fields[8]);
     window.IntervalEdit->SetContent(fields[9]);
+    return true;
 }

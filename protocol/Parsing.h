@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-class MainWindow;
+struct ToolWindow;
 
 // 1-based position of the first occurrence, -1 when absent or either text is
 // empty. Exact bytes.
@@ -26,5 +26,6 @@ int LookUpByContainment(const std::array<Text, N> &table, const Text &field)
 }
 
 // Writes a configuration reply onto the eight combo boxes, then TimeoutEdit,
-// then IntervalEdit. A reply with fewer than ten fields changes nothing.
-void ParseConfigReply(MainWindow &window, const Text &reply);
+// then IntervalEdit. A reply with fewer than ten fields changes nothing and
+// gives false.
+bool ParseConfigReply(const ToolWindow &window, const Text &reply);

@@ -1,4 +1,4 @@
-#include "app/MainWindow.h"
+#include "protocol/MemoryWindow.h"
 #include "protocol/Operations.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +28,12 @@ TEST(Clamp, HoldsBothBoxesToZeroTo10000WithOneCorrectiveWrite)
         {"\xA3\xB2\xA3\xB0\xA3\xB0\xA3\xB0\xA3\xB0", "10000", 2},
         {"\xA3\xAD" "5", "0", 2},
     };
-    MainWindow window;
+    MemoryWindow window;
     int runs = 0;
-    QObject::connect(window.IntervalEdit, &EditBox::contentChanged, [&] { ++runs; OnIntervalChanged(window); });
-    QObject::connect(window.TimeoutEdit, &EditBox::contentChanged, [&] { ++runs; OnTimeoutChanged(window); });
-    for (EditBox *box : {window.IntervalEdit, window.TimeoutEdit}) {
-        EditBox *other = box == window.IntervalEdit ? window.TimeoutEdit : window.IntervalEdit;
+    for (MemoryEdit *box : {&window.IntervalEdit, &window.TimeoutEdit})
+        box->OnChanged = [&runs, clamp = box->OnChanged] { ++runs; clamp(); };
+    for (MemoryEdit *box : {&window.IntervalEdit, &window.TimeoutEdit}) {
+        MemoryEdit *other = box == &window.IntervalEdit ? &window.TimeoutEdit : &window.IntervalEdit;
         other->SetContent("123");
         for (const Case &c : cases) {
             runs = 0;

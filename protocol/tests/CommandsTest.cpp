@@ -1,5 +1,5 @@
 #include "protocol/Commands.h"
-#include "app/MainWindow.h"
+#include "protocol/MemoryWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +12,17 @@ class BuildSetCommandTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (ComboBox *combo : Channels())
+        for (MemoryCombo *combo : Channels())
             combo->SetSelection(0);
     }
 
-    std::vector<ComboBox *> Channels()
+    std::vector<MemoryCombo *> Channels()
     {
-        return {window.Com1BaudCombo, window.Com1ParityCombo, window.Com2BaudCombo, window.Com2ParityCombo,
-                window.Com3BaudCombo, window.Com3ParityCombo, window.Com4BaudCombo, window.Com4ParityCombo};
+        return {&window.Com1BaudCombo, &window.Com1ParityCombo, &window.Com2BaudCombo, &window.Com2ParityCombo,
+                &window.Com3BaudCombo, &window.Com3ParityCombo, &window.Com4BaudCombo, &window.Com4ParityCombo};
     }
 
-    MainWindow window;
+    MemoryWindow window;
 };
 
 } // namespace
@@ -62,9 +62,9 @@ TEST_F(BuildSetCommandTest, ComposesTheControlsInFieldOrder)
     for (const Case &c : cases) {
         for (size_t i = 0; i < c.selections.size(); ++i)
             Channels()[i]->SetSelection(c.selections[i]);
-        window.TimeoutEdit->SetContent(c.timeout);
-        window.IntervalEdit->SetContent(c.interval);
-        const Text command = BuildSetCommand(window);
+        window.TimeoutEdit.SetContent(c.timeout);
+        window.IntervalEdit.SetContent(c.interval);
+        const Text command = BuildSetCommand(window.View());
         EXPECT_EQ(command, c.expected);
         EXPECT_EQ(std::count(command.begin(), command.end(), ','), 9) << command;
     }

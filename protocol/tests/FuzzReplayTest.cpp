@@ -1,4 +1,3 @@
-#include "app/MainWindow.h"
 #include "ReplyFuzzBody.h"
 
 #include <QDir>
@@ -6,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-TEST(FuzzReplay, CorpusAndFormerFindingsPass)
+// The fuzz corpus and every input the fuzzer once failed on, through the same
+// checks, in every build.
+TEST(FuzzReplay, CorpusAndFormerFindingsAgreeWithTheModels)
 {
-    MainWindow window;
-    ConnectClamps(window);
     int inputs = 0;
     for (const QString &folder : QString(FUZZ_INPUT_FOLDERS).split(':')) {
         for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files)) {
@@ -17,8 +16,9 @@ TEST(FuzzReplay, CorpusAndFormerFindingsPass)
             ASSERT_TRUE(input.open(QIODevice::ReadOnly));
             const QByteArray bytes = input.readAll();
             ++inputs;
-            EXPECT_TRUE(FeedReplyBytes(window, Text(bytes.constData(), size_t(bytes.size()))))
-                << file.filePath().toStdString();
+            std::string why;
+            EXPECT_TRUE(FeedReplyBytes(Text(bytes.constData(), size_t(bytes.size())), &why))
+                << file.filePath().toStdString() << ": " << why;
         }
     }
     EXPECT_GT(inputs, 0) << "no inputs found in " << FUZZ_INPUT_FOLDERS;

@@ -1,5 +1,5 @@
 #include "protocol/Commands.h"
-#include "app/MainWindow.h"
+#include "protocol/MemoryWindow.h"
 #include "protocol/Operations.h"
 #include "protocol/Parsing.h"
 
@@ -7,41 +7,36 @@
 
 namespace {
 
-// A window whose number boxes clamp, as the tool wires them, and which starts
+// A window whose number boxes clamp, as the tool's do, and which starts
 // from values that no case below writes, so that "unchanged" shows.
 class ParseConfigReplyTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        QObject::connect(window.TimeoutEdit, &EditBox::contentChanged, [this] { OnTimeoutChanged(window); });
-        QObject::connect(window.IntervalEdit, &EditBox::contentChanged, [this] { OnIntervalChanged(window); });
-        Reset();
-    }
+    void SetUp() override { Reset(); }
 
     void Reset()
     {
-        for (ComboBox *combo : Channels())
+        for (MemoryCombo *combo : Channels())
             combo->SetSelection(1);
-        window.TimeoutEdit->SetContent("111");
-        window.IntervalEdit->SetContent("222");
+        window.TimeoutEdit.SetContent("111");
+        window.IntervalEdit.SetContent("222");
     }
 
-    std::vector<ComboBox *> Channels()
+    std::vector<MemoryCombo *> Channels()
     {
-        return {window.Com1BaudCombo, window.Com1ParityCombo, window.Com2BaudCombo, window.Com2ParityCombo,
-                window.Com3BaudCombo, window.Com3ParityCombo, window.Com4BaudCombo, window.Com4ParityCombo};
+        return {&window.Com1BaudCombo, &window.Com1ParityCombo, &window.Com2BaudCombo, &window.Com2ParityCombo,
+                &window.Com3BaudCombo, &window.Com3ParityCombo, &window.Com4BaudCombo, &window.Com4ParityCombo};
     }
 
     std::vector<int> Selections()
     {
         std::vector<int> selections;
-        for (ComboBox *combo : Channels())
+        for (MemoryCombo *combo : Channels())
             selections.push_back(combo->Selection());
         return selections;
     }
 
-    MainWindow window;
+    MemoryWindow window;
 };
 
 const std::vector<int> Untouched = {1, 1, 1, 1, 1, 1, 1, 1};
@@ -85,10 +80,11 @@ TEST_F(ParseConfigReplyTest, WritesTheFieldsOntoTheControls)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
         Reset();
-        ParseConfigReply(window, c.reply);
+        // A reply that leaves everything untouched says so.
+        EXPECT_EQ(ParseConfigReply(window.View(), c.reply), c.timeout != "111");
         EXPECT_EQ(Selections(), c.selections);
-        EXPECT_EQ(window.TimeoutEdit->Content(), c.timeout);
-        EXPECT_EQ(window.IntervalEdit->Content(), c.interval);
+        EXPECT_EQ(window.TimeoutEdit.Content(), c.timeout);
+        EXPECT_EQ(window.IntervalEdit.Content(), c.interval);
     }
 }
 
@@ -96,11 +92,12 @@ TEST_F(ParseConfigReplyTest, WritesCombosThenTimeoutThenInterval)
 {
     std::vector<int> selectionsAtTimeout;
     Text intervalAtTimeout;
-    QObject::connect(window.TimeoutEdit, &EditBox::contentChanged, [&] {
+    window.TimeoutEdit.OnChanged = [&, clamp = window.TimeoutEdit.OnChanged] {
         selectionsAtTimeout = Selections();
-        intervalAtTimeout = window.IntervalEdit->Content();
-    });
-    ParseConfigReply(window, "+++@@@AAA=9600,none,19200,odd,38400,even,115200,none,500,1000");
+        intervalAtTimeout = window.IntervalEdit.Content();
+        clamp();
+    };
+    ParseConfigReply(window.View(), "+++@@@AAA=9600,none,19200,odd,38400,even,115200,none,500,1000");
     EXPECT_EQ(selectionsAtTimeout, (std::vector<int>{3, 0, 4, 1, 5, 2, 7, 0}));
     EXPECT_EQ(intervalAtTimeout, "222");
 }

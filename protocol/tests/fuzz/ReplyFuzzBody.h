@@ -2,12 +2,8 @@
 
 #include "host/Text.h"
 
-class MainWindow;
-
-// Runs arbitrary bytes through reply splitting and parsing and the text
-// helpers. False when a result breaks a rule the rest of the tool relies on.
-// The window's two number boxes must have their clamps connected.
-bool FeedReplyBytes(MainWindow &window, const Text &bytes);
-
-// The window with both clamps connected, as the fuzzer and its replay use it.
-void ConnectClamps(MainWindow &window);
+// Runs arbitrary bytes through reply splitting, parsing, the configuration
+// command and the text helpers, and compares each result with a model written
+// independently of the code under test. False on the first disagreement,
+// which is described in *why when given.
+bool FeedReplyBytes(const Text &bytes, std::string *why = nullptr);

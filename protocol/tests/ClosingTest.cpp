@@ -1,0 +1,47 @@
+#include "DeviceFixture.h"
+
+#include "protocol/Commands.h"
+#include "protocol/Connection.h"
+#include "protocol/Operations.h"
+
+#include <QTimer>
+
+namespace {
+
+using Closing = DeviceFixture;
+
+// The window closes while READ waits for a silent device: the operation ends
+// without its no-reply message, nothing more goes on the line, and a late
+// reply is not published.
+TEST_F(Closing, AnOperationInProgressUnwindsQuietly)
+{
+    ToggleConnection(link);
+    ASSERT_EQ(link.LinkOpen, 1);
+    sim.SetMisbehaviour(Misbehaviour::Silent);
+    sim.ClearLog();
+
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!sim.Lines().empty())
+            BeginClosing(link);
+    });
+    watch.start(5);
+    const auto start = std::chrono::steady_clock::now();
+    OnReadClicked(link);
+    watch.stop();
+
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(link.Closing);
+    EXPECT_EQ(DeviceLines(), std::vector<Text>{ReadConfigCommand});
+    EXPECT_TRUE(window.Messages.empty());
+
+    // Nothing is sent or published any more.
+    window.ReceiveTextEdit.SetContent("kept");
+    sim.SetMisbehaviour(Misbehaviour::None);
+    OnReadClicked(link);
+    ToggleConnection(link);
+    EXPECT_EQ(DeviceLines(), std::vector<Text>{ReadConfigCommand});
+    EXPECT_EQ(window.ReceiveTextEdit.Content(), "kept");
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+#include "DeviceFixture.h"
+
+#include "protocol/Commands.h"
+#include "protocol/Connection.h"
+#include "protocol/Operations.h"
+#include "protocol/PortControl.h"
+
+namespace {
+
+using Connection = DeviceFixture;
+
+TEST_F(Connection, HandshakeSendsThreeCommandsEachAfterAReopenAndFillsTheWindow)
+{
+    sim.SetConfig("115200,odd,4800,even,1200,none,230400,odd,2500,750");
+
+    ToggleConnection(link);
+
+    EXPECT_EQ(DeviceLines(), (std::vector<Text>{EnterSettingCommand, VersionCommand, ReadConfigCommand}));
+    EXPECT_TRUE(EachLineAfterReopen()) << DescribeLog();
+    EXPECT_EQ(window.VersionEdit.Content(), "TQ-5520 V1.00 (simulator)\r\n");
+    EXPECT_EQ(window.Com1BaudCombo.ItemText(window.Com1BaudCombo.Selection()), "115200");
+    EXPECT_EQ(window.Com1ParityCombo.ItemText(window.Com1ParityCombo.Selection()), "odd");
+    EXPECT_EQ(window.Com2BaudCombo.ItemText(window.Com2BaudCombo.Selection()), "4800");
+    EXPECT_EQ(window.Com2ParityCombo.ItemText(window.Com2ParityCombo.Selection()), "even");
+    EXPECT_EQ(window.Com3BaudCombo.ItemText(window.Com3BaudCombo.Selection()), "1200");
+    EXPECT_EQ(window.Com3ParityCombo.ItemText(window.Com3ParityCombo.Selection()), "none");
+    EXPECT_EQ(window.Com4BaudCombo.ItemText(window.Com4BaudCombo.Selection()), "230400");
+    EXPECT_EQ(window.Com4ParityCombo.ItemText(window.Com4ParityCombo.Selection()), "odd");
+    EXPECT_EQ(window.TimeoutEdit.Content(), "2500");
+    EXPECT_EQ(window.IntervalEdit.Content(), "750\r\n");
+    EXPECT_EQ(window.SendTextEdit.Content(), ReadConfigCommand);
+    ExpectConnected();
+    EXPECT_TRUE(window.Messages.empty());
+}
+
+struct FailedConnect
+{
+    const char *name;
+    Misbehaviour misbehaviour;
+    bool portMissing;
+    Text message;
+};
+
+void PrintTo(const FailedConnect &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ConnectFailure : public DeviceFixture, public ::testing::WithParamInterface<FailedConnect>
+{
+};
+
+TEST_P(ConnectFailure, ShowsItsMessageAndReturnsToIdle)
+{
+    const FailedConnect &c = GetParam();
+    sim.SetMisbehaviour(c.misbehaviour);
+    if (c.portMissing)
+        link.SerialPort.SetPortNumber(sim.PortNumber() + 50);
+
+    ToggleConnection(link);
+
+    EXPECT_EQ(window.Messages, std::vector<Text>{c.message});
+    ExpectIdleDisconnected();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectFailure,
+    ::testing::Values(FailedConnect{"PortDoesNotOpen", Misbehaviour::None, true, PortNotOpenMessage},
+                      FailedConnect{"SilentDevice", Misbehaviour::Silent, false, ConnectionFailedMessage},
+                      FailedConnect{"CapitalSetting", Misbehaviour::CapitalSetting, false, ConnectionFailedMessage}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Connection, DeviceThatDoesNotAnswerTheConfigurationReadStillConnects)
+{
+    window.TimeoutEdit.SetContent("123");
+    sim.SetMisbehaviour(Misbehaviour::NoConfigReply);
+
+    ToggleConnection(link);
+
+    ExpectConnected();
+    EXPECT_EQ(window.TimeoutEdit.Content(), "123");
+    EXPECT_EQ(window.Com1BaudCombo.Selection(), -1);
+    EXPECT_TRUE(window.Messages.empty());
+}
+
+TEST_F(Connection, DisconnectSendsWorkingAndEndsDisconnectedEvenWhenSilent)
+{
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent device" : "answering device");
+        sim.SetMisbehaviour(Misbehaviour::None);
+        ToggleConnection(link);
+        ASSERT_EQ(link.LinkOpen, 1);
+        sim.ClearLog();
+        if (silent)
+            sim.SetMisbehaviour(Misbehaviour::Silent);
+
+        ToggleConnection(link);
+
+        EXPECT_EQ(DeviceLines(), std::vector<Text>{LeaveSettingCommand});
+        ExpectIdleDisconnected();
+        EXPECT_TRUE(window.Messages.empty());
+    }
+}
+
+TEST_F(Connection, ChoosingAnotherPortWhileConnectedReopensThere)
+{
+    Simulator other;
+    other.SetConnectWindow(false);
+    other.SetPaced(false);
+    ASSERT_TRUE(other.Start(41)) << other.Error();
+    ToggleConnection(link);
+    ASSERT_EQ(link.LinkOpen, 1);
+    window.PortCombo.AddItem("COM40", 40);
+    window.PortCombo.AddItem("COM41", 41);
+
+    window.PortCombo.SetSelection(1);
+    OnPortSelected(link);
+
+    EXPECT_EQ(link.SerialPort.PortNumber(), 41);
+    EXPECT_TRUE(link.SerialPort.IsOpen());
+    EXPECT_TRUE(other.WaitForLog(
+        [](const std::vector<SimEvent> &log) {
+            return std::any_of(log.begin(), log.end(), [](const SimEvent &e) { return e.kind == SimEvent::Kind::Opened; });
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(link.LinkOpen, 1);
+    EXPECT_TRUE(window.Messages.empty());
+
+    // Not connected, a choice only stores the number.
+    ToggleConnection(link);
+    window.PortCombo.SetSelection(0);
+    OnPortSelected(link);
+    EXPECT_EQ(link.SerialPort.PortNumber(), 40);
+    EXPECT_FALSE(link.SerialPort.IsOpen());
+}
+
+TEST_F(Connection, ChoosingAPortThatDoesNotOpenWhileConnectedDisconnects)
+{
+    ToggleConnection(link);
+    ASSERT_EQ(link.LinkOpen, 1);
+    window.PortCombo.AddItem("COM99", 99);
+    window.PortCombo.SetSelection(0);
+
+    OnPortSelected(link);
+
+    EXPECT_EQ(window.Messages, std::vector<Text>{ReopenFailedMessage});
+    EXPECT_EQ(link.LinkOpen, 0);
+    EXPECT_FALSE(link.SerialPort.IsOpen());
+    EXPECT_EQ(window.ConnButton.Caption, "CONN");
+
+    // With an empty list the port in use is COM1.
+    window.PortCombo.Clear();
+    OnPortSelected(link);
+    EXPECT_EQ(link.SerialPort.PortNumber(), 1);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "host/PortDirectory.h"
+#include "host/Text.h"
+#include "protocol/Link.h"
+#include "protocol/Messages.h"
+#include "protocol/MemoryWindow.h"
+#include "sim/Simulator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+// The protocol on the in-memory window, linked to a simulated device that
+// answers at once (no connect window), over a real pty. Messages are recorded
+// in window.Messages.
+class DeviceFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Handles events until done() holds or the timeout passes.
+    static bool WaitUntil(const std::function<bool()> &done,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The lines the device received, without the open and close events.
+    std::vector<Text> DeviceLines() const;
+    // Waits until the device has received the given line.
+    bool DeviceGot(const Text &line) const;
+    // True when each received line came right after a close and a reopen.
+    bool EachLineAfterReopen() const;
+    std::string DescribeLog() const;
+    // The eight channel boxes' selections, COM1 baud first.
+    std::vector<int> Selections();
+    void ExpectIdleDisconnected();
+    void ExpectConnected();
+
+    Simulator sim;
+    PortDirectory ports;
+    MemoryWindow window;
+    Link link{window.View(), ports};
+};
