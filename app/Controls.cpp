@@ -59,6 +59,11 @@ void Button::SetCaption(const Text &caption)
     setText(m_shown);
 }
 
+void Button::SetDisabled(bool disabled)
+{
+    setEnabled(!disabled);
+}
+
 Text Button::Caption() const
 {
     return ReadBack(text(), m_shown, m_bytes);
@@ -99,11 +104,42 @@ EditBox::EditBox(QWidget *parent, Border border)
     setPalette(colours);
 
     // textEdited comes from the user only: typing, pasting, undo.
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        m_shown = text();
-        m_bytes = QStringToGbk(m_shown);
-        emit contentChanged();
-    });
+    connect(this, &QLineEdit::textEdited, this, &EditBox::OnUserEdit);
+}
+
+void EditBox::OnUserEdit()
+{
+    if (m_longestInput > 0 && QStringToGbk(text()).size() > m_longestInput) {
+        // What the edit put in is cut so that the whole fits; the rest of the
+        // text stays as it was.
+        const QString before = m_shown;
+        const QString after = text();
+        qsizetype head = 0;
+        while (head < before.size() && head < after.size() && before[head] == after[head])
+            ++head;
+        qsizetype tail = 0;
+        while (tail < before.size() - head && tail < after.size() - head
+               && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+            ++tail;
+        const QString kept = after.left(head) + after.right(tail);
+        const size_t room = m_longestInput - std::min(m_longestInput, QStringToGbk(kept).size());
+        QString inserted = after.mid(head, after.size() - head - tail);
+        while (!inserted.isEmpty() && QStringToGbk(inserted).size() > room) {
+            inserted.chop(1);
+            if (!inserted.isEmpty() && inserted.back().isHighSurrogate())
+                inserted.chop(1);
+        }
+        setText(after.left(head) + inserted + after.right(tail));
+        setCursorPosition(int(head + inserted.size()));
+    }
+    m_shown = text();
+    m_bytes = QStringToGbk(m_shown);
+    emit contentChanged();
+}
+
+void EditBox::SetLongestInput(std::size_t bytes)
+{
+    m_longestInput = bytes;
 }
 
 Text EditBox::Content() const
@@ -140,7 +176,8 @@ void EditBox::keyPressEvent(QKeyEvent *event)
 {
     if (m_digitsOnly && !event->text().isEmpty()) {
         const QChar c = event->text().front();
-        const bool printable = c.unicode() >= 32;
+        // Delete carries the character 0x7F: a control key like Backspace.
+        const bool printable = c.unicode() >= 32 && c.unicode() != 0x7F;
         const bool allowed = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
         if (printable && !allowed && !(event->modifiers() & Qt::ControlModifier)) {
             event->accept();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Text.h"
+#include "protocol/ToolWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,12 +28,13 @@ private:
 };
 
 // A push button that is never a default button; caption centred.
-class Button : public QPushButton
+class Button : public QPushButton, public ButtonControl
 {
     Q_OBJECT
 public:
     Button(QWidget *parent, const Text &caption);
-    void SetCaption(const Text &caption);
+    void SetCaption(const Text &caption) override;
+    void SetDisabled(bool disabled) override;
     Text Caption() const;
 private:
     Text m_bytes;
@@ -51,19 +53,22 @@ private:
 };
 
 // Single line, white background, black text.
-class EditBox : public QLineEdit
+class EditBox : public QLineEdit, public EditControl
 {
     Q_OBJECT
 public:
     enum class Border { SingleLine, Sunken };
 
     explicit EditBox(QWidget *parent, Border border = Border::SingleLine);
-    Text Content() const;
+    Text Content() const override;
     // Raises contentChanged exactly once; its handlers have run on return.
-    void SetContent(const Text &content);
+    void SetContent(const Text &content) override;
     // Typed characters limited to digits and minus; control keys pass, pastes
     // are not filtered.
     void SetDigitsOnly(bool on);
+    // What the user types or pastes is cut to this many GBK bytes; the
+    // program's own writes are not. 0: no limit.
+    void SetLongestInput(std::size_t bytes);
 
 signals:
     void contentChanged();
@@ -74,24 +79,27 @@ protected:
 
 private:
     Border m_border;
+    void OnUserEdit();
+
     Text m_bytes;
     QString m_shown;
     bool m_digitsOnly = false;
+    std::size_t m_longestInput = 0;
 };
 
 // A drop-down list that cannot be edited, items in insertion order, white.
-class ComboBox : public QComboBox
+class ComboBox : public QComboBox, public ComboControl
 {
     Q_OBJECT
 public:
     explicit ComboBox(QWidget *parent);
-    int Selection() const;
+    int Selection() const override;
     // Clamped to -1..count-1; -1 leaves nothing selected. Raises no event.
-    void SetSelection(int index);
-    int ItemValue(int index) const;  // -1 outside the list
-    Text ItemText(int index) const;  // empty outside the list
-    int AddItem(const Text &text, int value = 0);
-    void Clear();
+    void SetSelection(int index) override;
+    int ItemValue(int index) const override;  // -1 outside the list
+    Text ItemText(int index) const override;  // empty outside the list
+    int AddItem(const Text &text, int value = 0) override;
+    void Clear() override;
     // Every way of opening the list comes here.
     void showPopup() override;
 

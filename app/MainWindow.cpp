@@ -1,19 +1,22 @@
 #include "app/MainWindow.h"
 
-#include "serial/SerialPortUnit.h"
-
+#include "app/Controls.h"
 #include "host/Gbk.h"
+#include "protocol/Commands.h"
 
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
 
 namespace {
 
+// Puts a control in its place under its name.
 template <typename Control>
-Control *Place(Control *control, int x, int y, int w, int h)
+Control *Place(Control *control, const char *name, int x, int y, int w, int h)
 {
+    control->setObjectName(QLatin1String(name));
     control->setGeometry(x, y, w, h);
     return control;
 }
@@ -31,22 +34,18 @@ QFont LayoutFont(int pixelHeight)
     return font;
 }
 
-void FillBaudItems(ComboBox *combo)
+template <size_t N>
+void FillItems(ComboBox *combo, const std::array<Text, N> &table)
 {
-    for (const char *item : {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400"})
-        combo->AddItem(item);
-}
-
-void FillParityItems(ComboBox *combo)
-{
-    for (const char *item : {"none", "odd", "even"})
+    for (const Text &item : table)
         combo->AddItem(item);
 }
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(std::function<void(const Text &)> answer, QWidget *parent)
     : QWidget(parent)
+    , m_answer(std::move(answer))
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -57,74 +56,76 @@ MainWindow::MainWindow(QWidget *parent)
     black.setColor(QPalette::ButtonText, Qt::black);
     setPalette(black);
 
-    HintLabel = Place(new Label(this, "Connect in first 5 sec (all LED ON)      "), 32, 16, 264, 24);
-    VersionLabel = Place(new Label(this, "Version "), 400, 56, 64, 32);
-    VersionEdit = Place(new EditBox(this, EditBox::Border::SingleLine), 464, 56, 88, 32);
+    m_hintLabel = Place(new Label(this, "Connect in first 5 sec (all LED ON)      "), "HintLabel", 32, 16, 264, 24);
+    m_versionLabel = Place(new Label(this, "Version "), "VersionLabel", 400, 56, 64, 32);
+    m_versionEdit = Place(new EditBox(this, EditBox::Border::SingleLine), "VersionEdit", 464, 56, 88, 32);
 
-    TopFrame = Place(new Frame(this), 32, 40, 264, 64);
-    PortLabel = Place(new Label(TopFrame, "PORT    "), 16, 20, 56, 24);
-    PortCombo = Place(new ComboBox(TopFrame), 80, 18, 88, 32);
-    ConnButton = Place(new Button(TopFrame, "CONN"), 176, 16, 64, 32);
+    m_topFrame = Place(new Frame(this), "TopFrame", 32, 40, 264, 64);
+    m_portLabel = Place(new Label(m_topFrame, "PORT    "), "PortLabel", 16, 20, 56, 24);
+    m_portCombo = Place(new ComboBox(m_topFrame), "PortCombo", 80, 18, 88, 32);
+    m_connButton = Place(new Button(m_topFrame, "CONN"), "ConnButton", 176, 16, 64, 32);
 
-    SettingsFrame = Place(new Frame(this), 32, 120, 520, 304);
-    Com1BaudLabel = Place(new Label(SettingsFrame, "COM1 BAUD   "), 40, 16, 104, 32);
-    Com1BaudCombo = Place(new ComboBox(SettingsFrame), 152, 16, 88, 32);
-    Com1ParityLabel = Place(new Label(SettingsFrame, "COM1 PARITY "), 40, 64, 104, 32);
-    Com1ParityCombo = Place(new ComboBox(SettingsFrame), 152, 64, 88, 32);
-    Com2BaudLabel = Place(new Label(SettingsFrame, "COM2 BAUD   "), 40, 112, 104, 32);
-    Com2BaudCombo = Place(new ComboBox(SettingsFrame), 152, 112, 88, 32);
-    Com2ParityLabel = Place(new Label(SettingsFrame, "COM2 PARITY "), 40, 160, 104, 32);
-    Com2ParityCombo = Place(new ComboBox(SettingsFrame), 152, 160, 88, 32);
-    Com3BaudLabel = Place(new Label(SettingsFrame, "COM3 BAUD   "), 40, 208, 104, 32);
-    Com3BaudCombo = Place(new ComboBox(SettingsFrame), 152, 208, 88, 32);
-    Com3ParityLabel = Place(new Label(SettingsFrame, "COM3 PARITY "), 40, 256, 104, 32);
-    Com3ParityCombo = Place(new ComboBox(SettingsFrame), 152, 256, 88, 32);
-    ReadButton = Place(new Button(SettingsFrame, "READ"), 328, 208, 64, 32);
-    SetButton = Place(new Button(SettingsFrame, "SET "), 408, 208, 64, 32);
-    IntervalLabel = Place(new Label(SettingsFrame, "INTERVAL  "), 296, 160, 88, 32);
-    IntervalEdit = Place(new EditBox(SettingsFrame, EditBox::Border::Sunken), 384, 160, 88, 32);
-    TimeoutLabel = Place(new Label(SettingsFrame, " TIMEOUT  "), 296, 112, 88, 32);
-    TimeoutEdit = Place(new EditBox(SettingsFrame, EditBox::Border::Sunken), 384, 112, 88, 32);
-    Com4ParityLabel = Place(new Label(SettingsFrame, "COM4 PARITY "), 272, 64, 104, 32);
-    Com4ParityCombo = Place(new ComboBox(SettingsFrame), 384, 64, 88, 32);
-    Com4BaudLabel = Place(new Label(SettingsFrame, "COM4 BAUD   "), 272, 16, 104, 32);
-    Com4BaudCombo = Place(new ComboBox(SettingsFrame), 384, 16, 88, 32);
+    m_settingsFrame = Place(new Frame(this), "SettingsFrame", 32, 120, 520, 304);
+    m_com1BaudLabel = Place(new Label(m_settingsFrame, "COM1 BAUD   "), "Com1BaudLabel", 40, 16, 104, 32);
+    m_com1BaudCombo = Place(new ComboBox(m_settingsFrame), "Com1BaudCombo", 152, 16, 88, 32);
+    m_com1ParityLabel = Place(new Label(m_settingsFrame, "COM1 PARITY "), "Com1ParityLabel", 40, 64, 104, 32);
+    m_com1ParityCombo = Place(new ComboBox(m_settingsFrame), "Com1ParityCombo", 152, 64, 88, 32);
+    m_com2BaudLabel = Place(new Label(m_settingsFrame, "COM2 BAUD   "), "Com2BaudLabel", 40, 112, 104, 32);
+    m_com2BaudCombo = Place(new ComboBox(m_settingsFrame), "Com2BaudCombo", 152, 112, 88, 32);
+    m_com2ParityLabel = Place(new Label(m_settingsFrame, "COM2 PARITY "), "Com2ParityLabel", 40, 160, 104, 32);
+    m_com2ParityCombo = Place(new ComboBox(m_settingsFrame), "Com2ParityCombo", 152, 160, 88, 32);
+    m_com3BaudLabel = Place(new Label(m_settingsFrame, "COM3 BAUD   "), "Com3BaudLabel", 40, 208, 104, 32);
+    m_com3BaudCombo = Place(new ComboBox(m_settingsFrame), "Com3BaudCombo", 152, 208, 88, 32);
+    m_com3ParityLabel = Place(new Label(m_settingsFrame, "COM3 PARITY "), "Com3ParityLabel", 40, 256, 104, 32);
+    m_com3ParityCombo = Place(new ComboBox(m_settingsFrame), "Com3ParityCombo", 152, 256, 88, 32);
+    m_readButton = Place(new Button(m_settingsFrame, "READ"), "ReadButton", 328, 208, 64, 32);
+    m_setButton = Place(new Button(m_settingsFrame, "SET "), "SetButton", 408, 208, 64, 32);
+    m_intervalLabel = Place(new Label(m_settingsFrame, "INTERVAL  "), "IntervalLabel", 296, 160, 88, 32);
+    m_intervalEdit = Place(new EditBox(m_settingsFrame, EditBox::Border::Sunken), "IntervalEdit", 384, 160, 88, 32);
+    m_timeoutLabel = Place(new Label(m_settingsFrame, " TIMEOUT  "), "TimeoutLabel", 296, 112, 88, 32);
+    m_timeoutEdit = Place(new EditBox(m_settingsFrame, EditBox::Border::Sunken), "TimeoutEdit", 384, 112, 88, 32);
+    m_com4ParityLabel = Place(new Label(m_settingsFrame, "COM4 PARITY "), "Com4ParityLabel", 272, 64, 104, 32);
+    m_com4ParityCombo = Place(new ComboBox(m_settingsFrame), "Com4ParityCombo", 384, 64, 88, 32);
+    m_com4BaudLabel = Place(new Label(m_settingsFrame, "COM4 BAUD   "), "Com4BaudLabel", 272, 16, 104, 32);
+    m_com4BaudCombo = Place(new ComboBox(m_settingsFrame), "Com4BaudCombo", 384, 16, 88, 32);
 
-    TerminalFrame = Place(new Frame(this), 40, 440, 520, 96);
-    AddCrCheck = Place(new CheckBox(TerminalFrame, "ADD <CR>  "), 352, 20, 96, 24);
-    SendButton = Place(new Button(TerminalFrame, "SEND"), 448, 40, 64, 32);
-    SendDataLabel = Place(new Label(TerminalFrame, "Send data "), 16, 16, 72, 30);
-    SendTextEdit = Place(new EditBox(TerminalFrame, EditBox::Border::SingleLine), 96, 16, 248, 30);
-    ReceiveDataLabel = Place(new Label(TerminalFrame, "Read data "), 16, 50, 72, 30);
-    ReceiveTextEdit = Place(new EditBox(TerminalFrame, EditBox::Border::SingleLine), 96, 50, 336, 30);
+    m_terminalFrame = Place(new Frame(this), "TerminalFrame", 40, 440, 520, 96);
+    m_addCrCheck = Place(new CheckBox(m_terminalFrame, "ADD <CR>  "), "AddCrCheck", 352, 20, 96, 24);
+    m_sendButton = Place(new Button(m_terminalFrame, "SEND"), "SendButton", 448, 40, 64, 32);
+    m_sendDataLabel = Place(new Label(m_terminalFrame, "Send data "), "SendDataLabel", 16, 16, 72, 30);
+    m_sendTextEdit = Place(new EditBox(m_terminalFrame, EditBox::Border::SingleLine), "SendTextEdit", 96, 16, 248, 30);
+    m_receiveDataLabel = Place(new Label(m_terminalFrame, "Read data "), "ReceiveDataLabel", 16, 50, 72, 30);
+    m_receiveTextEdit = Place(new EditBox(m_terminalFrame, EditBox::Border::SingleLine), "ReceiveTextEdit", 96, 50, 336, 30);
 
-    SerialPort = new SerialPortUnit(this);
-
-    for (ComboBox *combo : {Com1BaudCombo, Com2BaudCombo, Com3BaudCombo, Com4BaudCombo})
-        FillBaudItems(combo);
-    for (ComboBox *combo : {Com1ParityCombo, Com2ParityCombo, Com3ParityCombo, Com4ParityCombo})
-        FillParityItems(combo);
+    for (ComboBox *combo : {m_com1BaudCombo, m_com2BaudCombo, m_com3BaudCombo, m_com4BaudCombo})
+        FillItems(combo, BaudTable);
+    for (ComboBox *combo : {m_com1ParityCombo, m_com2ParityCombo, m_com3ParityCombo, m_com4ParityCombo})
+        FillItems(combo, ParityTable);
     for (const char *item : {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"})
-        PortCombo->AddItem(item, PortCombo->count() + 1);
-    PortCombo->SetSelection(2);
+        m_portCombo->AddItem(item, m_portCombo->count() + 1);
+    m_portCombo->SetSelection(2);
 
-    HintLabel->setFont(LayoutFont(13));
-    QPalette red = HintLabel->palette();
+    m_hintLabel->setFont(LayoutFont(13));
+    QPalette red = m_hintLabel->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    HintLabel->setPalette(red);
-    AddCrCheck->setFont(LayoutFont(13));
-    SendButton->setFont(LayoutFont(15));
+    m_hintLabel->setPalette(red);
+    m_addCrCheck->setFont(LayoutFont(13));
+    m_sendButton->setFont(LayoutFont(15));
 
-    for (EditBox *edit : {VersionEdit, IntervalEdit, TimeoutEdit})
+    for (EditBox *edit : {m_versionEdit, m_intervalEdit, m_timeoutEdit})
         edit->setAlignment(Qt::AlignCenter);
-    for (EditBox *edit : {SendTextEdit, ReceiveTextEdit})
+    for (EditBox *edit : {m_sendTextEdit, m_receiveTextEdit})
         edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    VersionEdit->setEnabled(false);
-    AddCrCheck->setChecked(true);
-    AddCrCheck->setEnabled(false);
-    for (EditBox *edit : {VersionEdit, IntervalEdit, TimeoutEdit})
+    m_versionEdit->setEnabled(false);
+    m_addCrCheck->setChecked(true);
+    m_addCrCheck->setEnabled(false);
+    for (EditBox *edit : {m_versionEdit, m_intervalEdit, m_timeoutEdit})
         edit->SetDigitsOnly(true);
+    // What the user enters goes out on the line whole and soon.
+    m_sendTextEdit->SetLongestInput(LongestTerminalLine);
+    m_intervalEdit->SetLongestInput(LongestNumberText);
+    m_timeoutEdit->SetLongestInput(LongestNumberText);
 
     setWindowTitle(GbkToQString("TQ-5520 V1.00eng     "));
     // Without a window manager there is no frame: the client area is all.
@@ -133,9 +134,60 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow() = default;
 
+ToolWindow MainWindow::View()
+{
+    ToolWindow view;
+    view.PortCombo = m_portCombo;
+    view.ConnButton = m_connButton;
+    view.VersionEdit = m_versionEdit;
+    view.Com1BaudCombo = m_com1BaudCombo;
+    view.Com1ParityCombo = m_com1ParityCombo;
+    view.Com2BaudCombo = m_com2BaudCombo;
+    view.Com2ParityCombo = m_com2ParityCombo;
+    view.Com3BaudCombo = m_com3BaudCombo;
+    view.Com3ParityCombo = m_com3ParityCombo;
+    view.Com4BaudCombo = m_com4BaudCombo;
+    view.Com4ParityCombo = m_com4ParityCombo;
+    view.TimeoutEdit = m_timeoutEdit;
+    view.IntervalEdit = m_intervalEdit;
+    view.ReadButton = m_readButton;
+    view.SetButton = m_setButton;
+    view.SendButton = m_sendButton;
+    view.SendTextEdit = m_sendTextEdit;
+    view.ReceiveTextEdit = m_receiveTextEdit;
+    view.ShowInfo = [this](const Text &text) { ShowInfo(text); };
+    return view;
+}
+
+void MainWindow::ShowInfo(const Text &text)
+{
+    if (m_closed)
+        return;
+    if (m_answer) {
+        m_answer(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, GbkToQString("Info: "), GbkToQString(text), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    m_boxes.push_back(&box);
+    box.exec();
+    std::erase_if(m_boxes, [&box](const QPointer<QMessageBox> &shown) { return shown.isNull() || shown == &box; });
+}
+
+// Closing is never refused. A box still showing goes with the window, and an
+// operation still waiting unwinds.
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    emit closing();
+    if (!m_closed) {
+        m_closed = true;
+        const std::vector<QPointer<QMessageBox>> showing = m_boxes;
+        for (const QPointer<QMessageBox> &box : showing) {
+            if (box)
+                box->done(QMessageBox::Ok);
+        }
+        emit closing();
+    }
     event->accept();
 }
 

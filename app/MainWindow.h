@@ -1,66 +1,49 @@
 #pragma once
 
-#include "app/Controls.h"
+#include "host/Text.h"
+#include "protocol/ToolWindow.h"
 
+#include <QPointer>
 #include <QWidget>
 
-class SerialPortUnit;
+#include <functional>
+#include <vector>
 
-// The one fixed window. Controls are public: the system's routines work on
-// them directly, by the names they carry in the layout.
+class Button;
+class CheckBox;
+class ComboBox;
+class EditBox;
+class Frame;
+class Label;
+class Link;
+class PortDirectory;
+class QMessageBox;
+
+// The one fixed window. Its controls are its own; the protocol works on them
+// through View(), and tests find them by their names ("ReadButton").
 class MainWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // Messages go to answer instead of a box when one is given.
+    explicit MainWindow(std::function<void(const Text &)> answer = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The outer size, frame and title bar included.
     static constexpr int OuterWidth = 590;
     static constexpr int OuterHeight = 588;
 
+    ToolWindow View();
+    // Connects every control event to the routine it runs.
+    void WireTo(Link &link, PortDirectory &ports);
+    // Rebuilds the port list from the ports present now; selects the first.
+    void RefreshPortList(PortDirectory &ports);
     // Shows the window with its outer frame centred on the screen.
     void ShowCentred();
-
-    Label *HintLabel;
-    Label *VersionLabel;
-    EditBox *VersionEdit;
-    Frame *TopFrame;
-    Label *PortLabel;
-    ComboBox *PortCombo;
-    Button *ConnButton;
-    Frame *SettingsFrame;
-    Label *Com1BaudLabel;
-    ComboBox *Com1BaudCombo;
-    Label *Com1ParityLabel;
-    ComboBox *Com1ParityCombo;
-    Label *Com2BaudLabel;
-    ComboBox *Com2BaudCombo;
-    Label *Com2ParityLabel;
-    ComboBox *Com2ParityCombo;
-    Label *Com3BaudLabel;
-    ComboBox *Com3BaudCombo;
-    Label *Com3ParityLabel;
-    ComboBox *Com3ParityCombo;
-    Button *ReadButton;
-    Button *SetButton;
-    Label *IntervalLabel;
-    EditBox *IntervalEdit;
-    Label *TimeoutLabel;
-    EditBox *TimeoutEdit;
-    Label *Com4ParityLabel;
-    ComboBox *Com4ParityCombo;
-    Label *Com4BaudLabel;
-    ComboBox *Com4BaudCombo;
-    Frame *TerminalFrame;
-    CheckBox *AddCrCheck;
-    Button *SendButton;
-    Label *SendDataLabel;
-    EditBox *SendTextEdit;
-    Label *ReceiveDataLabel;
-    EditBox *ReceiveTextEdit;
-    SerialPortUnit *SerialPort;
+    // The information box: caption "Info: ", the text, OK only. Once the
+    // window has begun to close, no box shows any more.
+    void ShowInfo(const Text &text);
 
 signals:
     // The user closed the window (close box, system menu or Escape).
@@ -74,4 +57,47 @@ protected:
 private:
     bool FitOuterFrame();
     void CentreOnScreen();
+
+    std::function<void(const Text &)> m_answer;
+    bool m_closed = false;
+    // Boxes showing now; one can open while another waits.
+    std::vector<QPointer<QMessageBox>> m_boxes;
+
+    Label *m_hintLabel;
+    Label *m_versionLabel;
+    EditBox *m_versionEdit;
+    Frame *m_topFrame;
+    Label *m_portLabel;
+    ComboBox *m_portCombo;
+    Button *m_connButton;
+    Frame *m_settingsFrame;
+    Label *m_com1BaudLabel;
+    ComboBox *m_com1BaudCombo;
+    Label *m_com1ParityLabel;
+    ComboBox *m_com1ParityCombo;
+    Label *m_com2BaudLabel;
+    ComboBox *m_com2BaudCombo;
+    Label *m_com2ParityLabel;
+    ComboBox *m_com2ParityCombo;
+    Label *m_com3BaudLabel;
+    ComboBox *m_com3BaudCombo;
+    Label *m_com3ParityLabel;
+    ComboBox *m_com3ParityCombo;
+    Button *m_readButton;
+    Button *m_setButton;
+    Label *m_intervalLabel;
+    EditBox *m_intervalEdit;
+    Label *m_timeoutLabel;
+    EditBox *m_timeoutEdit;
+    Label *m_com4ParityLabel;
+    ComboBox *m_com4ParityCombo;
+    Label *m_com4BaudLabel;
+    ComboBox *m_com4BaudCombo;
+    Frame *m_terminalFrame;
+    CheckBox *m_addCrCheck;
+    Button *m_sendButton;
+    Label *m_sendDataLabel;
+    EditBox *m_sendTextEdit;
+    Label *m_receiveDataLabel;
+    EditBox *m_receiveTextEdit;
 };

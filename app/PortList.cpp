@@ -1,8 +1,8 @@
-#include "app/Startup.h"
+#include "app/PortList.h"
 
+#include "app/Controls.h"
 #include "host/Gbk.h"
-#include "app/MainWindow.h"
-#include "host/PortDiscovery.h"
+#include "host/PortDirectory.h"
 
 #include <QFile>
 
@@ -11,42 +11,39 @@
 
 namespace {
 
-std::function<void(std::vector<ComPortEntry> &)> Enumerator;
-
-// The description and the device, so that a user can tell two ports apart.
+// The description, maker, serial number and device, so that a user can tell
+// two ports apart.
 QString PortToolTip(const ComPortEntry &entry)
 {
+    QStringList lines = {GbkToQString(entry.FriendlyName)};
+    if (!entry.Manufacturer.empty())
+        lines << GbkToQString(entry.Manufacturer);
+    if (!entry.SerialNumber.empty())
+        lines << QStringLiteral("S/N ") + GbkToQString(entry.SerialNumber);
     const QString device = QFile::decodeName(QByteArray::fromStdString(entry.DevicePath));
-    QString tip = QStringLiteral("<nobr>") + GbkToQString(entry.FriendlyName).toHtmlEscaped() + QStringLiteral("</nobr>");
     if (!device.isEmpty())
-        tip += QStringLiteral("<br><nobr>") + device.toHtmlEscaped() + QStringLiteral("</nobr>");
+        lines << device;
+    QString tip;
+    for (const QString &line : lines)
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("<br>")) + QStringLiteral("<nobr>") + line.toHtmlEscaped()
+            + QStringLiteral("</nobr>");
     return tip;
 }
 
 } // namespace
 
-void RefreshPortList(MainWindow &window)
+void RefreshPortList(ComboBox &combo, PortDirectory &ports)
 {
     std::vector<ComPortEntry> entries;
-    if (Enumerator)
-        Enumerator(entries);
-    else
-        EnumerateComPorts(entries);
-    const size_t count = entries.size();
+    ports.EnumerateComPorts(entries);
 
-    ComboBox *combo = window.PortCombo;
-    combo->SetSelection(-1);
-    combo->Clear();
+    combo.SetSelection(-1);
+    combo.Clear();
     for (const ComPortEntry &entry : entries) {
-        const int index = combo->AddItem("COM" + std::to_string(entry.PortNumber), entry.PortNumber);
-        combo->setItemData(index, PortToolTip(entry), Qt::ToolTipRole);
+        const int index = combo.AddItem("COM" + std::to_string(entry.PortNumber), entry.PortNumber);
+        combo.setItemData(index, PortToolTip(entry), Qt::ToolTipRole);
     }
     // Selecting here is not the user's choice: the port keeps its number.
-    if (count > 0)
-        combo->SetSelection(0);
-}
-
-void SetPortEnumerator(std::function<void(std::vector<ComPortEntry> &)> enumerate)
-{
-    Enumerator = std::move(enumerate);
+    if (!entries.empty())
+        combo.SetSelection(0);
 }

@@ -1,28 +1,30 @@
-#include "app/Startup.h"
-
-#include "app/AppState.h"
-#include "protocol/Connection.h"
-#include "serial/Framer.h"
 #include "app/MainWindow.h"
+
+#include "app/Controls.h"
+#include "app/PortList.h"
+#include "protocol/Connection.h"
+#include "protocol/Link.h"
 #include "protocol/Operations.h"
-#include "serial/PortControl.h"
-#include "serial/SerialPortUnit.h"
+#include "protocol/PortControl.h"
 
-// Every event of the window and the handler it runs, in one place. The window
+// Every event of the window and the routine it runs, in one place. The window
 // is the context of each connection, so none outlives it.
-void WireMainWindow(AppState &state, MainWindow &window)
+void MainWindow::WireTo(Link &link, PortDirectory &ports)
 {
-    AppState *s = &state;
-    MainWindow *w = &window;
+    Link *l = &link;
+    PortDirectory *p = &ports;
+    connect(m_portCombo, &ComboBox::aboutToDropDown, this, [this, p] { RefreshPortList(*p); });
+    connect(m_portCombo, &ComboBox::itemSelected, this, [l] { OnPortSelected(*l); });
+    connect(m_connButton, &Button::clicked, this, [l] { ToggleConnection(*l); });
+    connect(m_readButton, &Button::clicked, this, [l] { OnReadClicked(*l); });
+    connect(m_setButton, &Button::clicked, this, [l] { OnSetClicked(*l); });
+    connect(m_sendButton, &Button::clicked, this, [l] { OnSendClicked(*l); });
+    connect(m_intervalEdit, &EditBox::contentChanged, this, [l] { OnIntervalChanged(l->Window); });
+    connect(m_timeoutEdit, &EditBox::contentChanged, this, [l] { OnTimeoutChanged(l->Window); });
+    connect(this, &MainWindow::closing, this, [l] { BeginClosing(*l); });
+}
 
-    QObject::connect(w->PortCombo, &ComboBox::aboutToDropDown, w, [w] { RefreshPortList(*w); });
-    QObject::connect(w->PortCombo, &ComboBox::itemSelected, w, [s, w] { OnPortSelected(*s, *w); });
-    QObject::connect(w->ConnButton, &Button::clicked, w, [s, w] { ToggleConnection(*s, *w); });
-    QObject::connect(w->ReadButton, &Button::clicked, w, [s, w] { OnReadClicked(*s, *w); });
-    QObject::connect(w->SetButton, &Button::clicked, w, [s, w] { OnSetClicked(*s, *w); });
-    QObject::connect(w->SendButton, &Button::clicked, w, [s, w] { OnSendClicked(*s, *w); });
-    QObject::connect(w->IntervalEdit, &EditBox::contentChanged, w, [w] { OnIntervalChanged(*w); });
-    QObject::connect(w->TimeoutEdit, &EditBox::contentChanged, w, [w] { OnTimeoutChanged(*w); });
-    QObject::connect(w->SerialPort, &SerialPortUnit::dataReceived, w, [s, w](int byte) { OnSerialByte(*s, *w, byte); });
-    QObject::connect(w, &MainWindow::closing, w, [s, w] { OnMainWindowClosing(*s, *w); });
+void MainWindow::RefreshPortList(PortDirectory &ports)
+{
+    ::RefreshPortList(*m_portCombo, ports);
 }

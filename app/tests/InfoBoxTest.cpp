@@ -1,5 +1,6 @@
 #include "host/Gbk.h"
-#include "app/InfoBox.h"
+#include "app/MainWindow.h"
+#include "host/Delay.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,32 +46,36 @@ TEST(InfoBox, ShowsTheTextWithCaptionAndOkOnly)
         EXPECT_EQ(box->standardButton(box->buttons().front()), QMessageBox::Ok);
         box->buttons().front()->click();
     });
-    ShowInfo(text);
+    MainWindow window;
+    window.ShowInfo(text);
     EXPECT_TRUE(checked);
 }
 
-TEST(InfoBox, AnAnswererGetsTheBytesInsteadOfABox)
+TEST(InfoBox, AnAnswerGetsTheBytesInsteadOfABox)
 {
     Text seen;
-    SetInfoBoxAnswerer([&](const Text &text) { seen = text; });
-    ShowInfo("\xB4\xAE\xBF\xDA" "CONN" "\xCA\xA7\xB0\xDC");
-    SetInfoBoxAnswerer(nullptr);
+    MainWindow window([&](const Text &text) { seen = text; });
+    window.ShowInfo("\xB4\xAE\xBF\xDA" "CONN" "\xCA\xA7\xB0\xDC");
     EXPECT_EQ(seen, Text("\xB4\xAE\xBF\xDA" "CONN" "\xCA\xA7\xB0\xDC"));
 }
 
-TEST(InfoBox, DismissingClosesTheBoxAndEveryLaterOne)
+// Closing the window closes a box still showing, and no box shows after.
+TEST(InfoBox, ClosingTheWindowClosesTheBoxAndEveryLaterOne)
 {
-    WhenBoxShows([](QMessageBox *) { DismissInfoBoxes(); });
-    ShowInfo("Connection failed!"); // returns only because the box was closed
+    MainWindow window;
+    window.show();
+    WhenBoxShows([&window](QMessageBox *) { window.close(); });
+    window.ShowInfo("Connection failed!"); // returns only because the box was closed
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    int answered = 0;
-    SetInfoBoxAnswerer([&](const Text &) { ++answered; });
-    ShowInfo("READ          ");
-    EXPECT_EQ(answered, 0);
-
-    ResumeInfoBoxes();
-    ShowInfo("READ          ");
-    EXPECT_EQ(answered, 1);
-    SetInfoBoxAnswerer(nullptr);
+    bool shown = false;
+    QTimer::singleShot(100, [&shown] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = true;
+            box->done(QMessageBox::Ok);
+        }
+    });
+    window.ShowInfo("READ          ");
+    Delay(300);
+    EXPECT_FALSE(shown);
 }

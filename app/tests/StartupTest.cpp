@@ -1,18 +1,17 @@
-#include "app/AppState.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
 #include "host/Delay.h"
 #include "host/Gbk.h"
-#include "app/InfoBox.h"
-#include "app/MainWindow.h"
-#include "host/PortDiscovery.h"
-#include "serial/SerialPortUnit.h"
-#include "app/Startup.h"
+#include "host/PortDirectory.h"
+#include "protocol/Link.h"
+#include "Controls.h"
+#include "FakeDeviceTree.h"
+#include "TempPortFolder.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -22,29 +21,7 @@
 
 namespace {
 
-// RefreshPortList sees exactly these ports while the fixture lives.
-class Ports : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        SetPortEnumerator([this](std::vector<ComPortEntry> &list) {
-            ++enumerations;
-            list = present;
-        });
-    }
-    void TearDown() override { SetPortEnumerator(nullptr); }
-
-    std::vector<ComPortEntry> present;
-    int enumerations = 0;
-};
-
-ComPortEntry Port(const Text &name, int number, const std::string &device)
-{
-    return ComPortEntry{name, number, device};
-}
-
-std::vector<Text> Items(const ComboBox *combo)
+std::vector<Text> Items(ComboBox *combo)
 {
     std::vector<Text> items;
     for (int i = 0; i < combo->count(); ++i)
@@ -52,150 +29,116 @@ std::vector<Text> Items(const ComboBox *combo)
     return items;
 }
 
-std::vector<int> Values(const ComboBox *combo)
+// The window and its link on a device tree of the test's own: the port list
+// sees exactly what the tree holds.
+class Startup : public ::testing::Test
 {
-    std::vector<int> values;
-    for (int i = 0; i < combo->count(); ++i)
-        values.push_back(combo->ItemValue(i));
-    return values;
-}
+protected:
+    void Plug(const std::string &name, const Text &product, const Text &serial, const std::string &socket)
+    {
+        UsbAttributes usb;
+        usb.Product = product;
+        usb.Manufacturer = "Maker";
+        usb.SerialNumber = serial;
+        tree.AddUsbSerial(name, usb, socket, tree.Node(name));
+    }
+
+    TempPortFolder folder;
+    FakeDeviceTree tree;
+    PortDirectory ports{tree.Paths()};
+    std::vector<Text> messages;
+    MainWindow window{[this](const Text &text) { messages.push_back(text); }};
+    Link link{window.View(), ports};
+    ComboBox *portCombo = Find<ComboBox>(window, "PortCombo");
+};
 
 } // namespace
 
-TEST_F(Ports, RefreshListsThePortsInTheirOrderAndLeavesThePortAlone)
+TEST_F(Startup, CreatedFillsThePortListAndTakesTheFirstPortClosed)
 {
-    MainWindow w;
-    w.SerialPort->SetPortNumber(6);
-    present = {Port("USB Serial Port (COM4)", 4, "/dev/ttyUSB0"), Port("Serial port ttyS0 (COM2)", 2, "/dev/ttyS0"),
-               Port("  ", 0, "/dev/ttyACM0"), Port("Twin (COM10)", 10, "/dev/a"), Port("Twin (COM10)", 10, "/dev/b")};
-    RefreshPortList(w);
-    EXPECT_EQ(Items(w.PortCombo), (std::vector<Text>{"COM4", "COM2", "COM0", "COM10", "COM10"}));
-    EXPECT_EQ(Values(w.PortCombo), (std::vector<int>{4, 2, 0, 10, 10}));
-    EXPECT_EQ(w.PortCombo->Selection(), 0);
-    EXPECT_EQ(w.SerialPort->PortNumber(), 6);
+    Plug("ttyUSB1", "Second", "S2", "usb1/1-2");
+    Plug("ttyUSB0", "First", "S1", "usb1/1-1");
+    link.LinkOpen = 1;
 
-    // The description and the device tell two ports apart.
-    const QString tip = w.PortCombo->itemData(0, Qt::ToolTipRole).toString();
-    EXPECT_TRUE(tip.contains(QLatin1String("USB Serial Port (COM4)")));
-    EXPECT_TRUE(tip.contains(QLatin1String("/dev/ttyUSB0")));
+    OnMainWindowCreated(window, link, ports);
 
-    // A refresh replaces everything; with no port nothing is selected.
-    present = {Port("Chinese \xB4\xAE\xBF\xDA (COM1)", -3, "/dev/x")};
-    RefreshPortList(w);
-    EXPECT_EQ(Items(w.PortCombo), std::vector<Text>{"COM-3"});
-    EXPECT_TRUE(w.PortCombo->itemData(0, Qt::ToolTipRole).toString().contains(GbkToQString("\xB4\xAE\xBF\xDA")));
-    present.clear();
-    RefreshPortList(w);
-    EXPECT_EQ(w.PortCombo->count(), 0);
-    EXPECT_EQ(w.PortCombo->Selection(), -1);
+    EXPECT_EQ(Items(portCombo), (std::vector<Text>{"COM1", "COM2"}));
+    EXPECT_EQ(portCombo->Selection(), 0);
+    EXPECT_EQ(link.SerialPort.PortNumber(), 1);
+    EXPECT_EQ(link.SerialPort.Settings().BaudRate, 9600);
+    EXPECT_EQ(link.SerialPort.Settings().DataBits, 8);
+    EXPECT_EQ(link.SerialPort.Settings().Parity, 0);
+    EXPECT_EQ(link.SerialPort.Settings().StopBits, 1);
+    EXPECT_EQ(link.LinkOpen, 0);
+    EXPECT_FALSE(link.SerialPort.IsOpen());
+
+    // The description, maker, serial number and device tell ports apart.
+    const QString tip = portCombo->itemData(0, Qt::ToolTipRole).toString();
+    for (const char *part : {"First (COM1)", "Maker", "S1", "ttyUSB0"})
+        EXPECT_TRUE(tip.contains(QLatin1String(part))) << tip.toStdString();
 }
 
-TEST_F(Ports, CreatedWithoutAnyPort)
+TEST_F(Startup, CreatedWithoutAnyPortUsesCom1)
 {
-    AppState state;
-    state.LinkOpen = 1;
-    MainWindow w;
-    OnMainWindowCreated(state, w);
-    EXPECT_EQ(w.PortCombo->count(), 0);
-    EXPECT_EQ(w.PortCombo->Selection(), -1);
-    EXPECT_EQ(w.SerialPort->PortNumber(), 1); // the -1 of an empty list is stored as 1
-    EXPECT_EQ(state.IdleTickLimit, 20);
-    EXPECT_EQ(state.LinkOpen, 0);
-    EXPECT_EQ(state.WatchThread, nullptr);
-    EXPECT_FALSE(w.SerialPort->IsOpen());
+    OnMainWindowCreated(window, link, ports);
+    EXPECT_EQ(portCombo->count(), 0);
+    EXPECT_EQ(portCombo->Selection(), -1);
+    EXPECT_EQ(link.SerialPort.PortNumber(), 1); // the -1 of an empty list is stored as 1
 }
 
-TEST_F(Ports, CreatedTakesThePortOfTheFirstItem)
+TEST_F(Startup, OpeningTheListRefreshesItAndDismissingChoosesNothing)
 {
-    AppState state;
-    MainWindow w;
-    present = {Port("B (COM5)", 5, "/dev/b"), Port("A (COM2)", 2, "/dev/a")};
-    OnMainWindowCreated(state, w);
-    EXPECT_EQ(w.PortCombo->Selection(), 0);
-    EXPECT_EQ(w.SerialPort->PortNumber(), 5);
-    EXPECT_EQ(enumerations, 1);
-}
+    Plug("ttyUSB0", "First", "S1", "usb1/1-1");
+    window.WireTo(link, ports);
+    OnMainWindowCreated(window, link, ports);
+    window.show();
 
-TEST_F(Ports, OpeningTheListRefreshesItAndDismissingChoosesNothing)
-{
-    AppState state;
-    MainWindow w;
-    WireMainWindow(state, w);
-    present = {Port("A (COM3)", 3, "/dev/a")};
-    OnMainWindowCreated(state, w);
-    w.show();
-
-    present = {Port("B (COM8)", 8, "/dev/b"), Port("A (COM3)", 3, "/dev/a")};
-    w.PortCombo->showPopup();
-    EXPECT_EQ(enumerations, 2);
-    EXPECT_EQ(Items(w.PortCombo), (std::vector<Text>{"COM8", "COM3"}));
-    QTest::keyClick(w.PortCombo->view(), Qt::Key_Escape);
+    // A port folder link comes first, by its number.
+    folder.Link(7, tree.Node("linked"));
+    portCombo->showPopup();
+    EXPECT_EQ(Items(portCombo), (std::vector<Text>{"COM7", "COM1"}));
+    QTest::keyClick(portCombo->view(), Qt::Key_Escape);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.PortCombo->ItemText(w.PortCombo->Selection()), Text("COM8"));
-    EXPECT_EQ(w.SerialPort->PortNumber(), 3);
+    EXPECT_EQ(portCombo->ItemText(portCombo->Selection()), Text("COM7"));
+    EXPECT_EQ(link.SerialPort.PortNumber(), 1);
+
+    // Unplugged, the first port goes from the list; its number stays its own.
+    tree.Remove("ttyUSB0");
+    Plug("ttyUSB0", "Other", "S9", "usb1/1-3");
+    portCombo->showPopup();
+    portCombo->hidePopup();
+    EXPECT_EQ(Items(portCombo), (std::vector<Text>{"COM7", "COM2"}));
 }
 
-TEST(PortsOfTheSystem, ALinkInThePortFolderBecomesAnItem)
+TEST_F(Startup, ClosingTheWindowUnwindsWhatIsStillRunning)
 {
-    QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(PortFolder())));
-    QFile device(runtime.filePath(QStringLiteral("device")));
-    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(QFile::link(device.fileName(), QString::fromStdString(PortFolder()) + QStringLiteral("/com7")));
+    window.WireTo(link, ports);
+    OnMainWindowCreated(window, link, ports);
+    window.show();
 
-    MainWindow w;
-    RefreshPortList(w);
-    qputenv("XDG_RUNTIME_DIR", saved);
-
-    ASSERT_GE(w.PortCombo->count(), 1);
-    EXPECT_EQ(w.PortCombo->ItemText(0), Text("COM7"));
-    EXPECT_EQ(w.PortCombo->ItemValue(0), 7);
-    EXPECT_TRUE(w.PortCombo->itemData(0, Qt::ToolTipRole).toString().contains(QLatin1String("device")));
-}
-
-TEST(ShutDown, ClosingTheWindowUnwindsEverythingStillRunning)
-{
-    AppState state;
-    AllocRxBuffer(state);
-    MainWindow w;
-    WireMainWindow(state, w);
-    OnMainWindowCreated(state, w);
-    int boxes = 0;
-    SetInfoBoxAnswerer([&](const Text &) { ++boxes; });
-    w.show();
-
-    QTest::keyClick(w.SendTextEdit, Qt::Key_Escape);
-    EXPECT_FALSE(w.isVisible());
-    EXPECT_TRUE(state.Closing);
+    QTest::keyClick(Find<EditBox>(window, "SendTextEdit"), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(link.Closing);
 
     // An operation that was waiting finds its waits over and no box to show.
-    QElapsedTimer clock;
-    clock.start();
-    Delay(10000);
-    EXPECT_LT(clock.elapsed(), 5000);
-    ShowInfo("Connection failed!");
-    EXPECT_EQ(boxes, 0);
-    // A byte that still arrives is not handled any more.
-    emit w.SerialPort->dataReceived('A');
-    QCoreApplication::processEvents();
-    EXPECT_EQ(state.RxCount, 0);
-    EXPECT_EQ(state.WatchThread, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    Wait(link, 10000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    window.ShowInfo("Connection failed!");
+    EXPECT_TRUE(messages.empty());
     // Controls stay usable until the window goes at the end of the program.
-    w.ReceiveTextEdit->SetContent("late");
-    EXPECT_EQ(w.ReceiveTextEdit->Content(), Text("late"));
-
-    SetInfoBoxAnswerer(nullptr);
-    ResumeInfoBoxes();
-    CutShortDelays(false);
-    FreeRxBuffer(state);
+    link.Window.ReceiveTextEdit->SetContent("late");
+    EXPECT_EQ(Find<EditBox>(window, "ReceiveTextEdit")->Content(), Text("late"));
 }
 
-TEST(ShutDown, ClosingTheProgramWindowEndsTheProgramWithStatusZero)
+TEST(Program, ClosingTheWindowEndsItWithStatusZero)
 {
-    SetPortEnumerator([](std::vector<ComPortEntry> &list) { list = {ComPortEntry{"P (COM5)", 5, "/dev/p"}}; });
+    TempPortFolder folder;
+    FakeDeviceTree tree;
+    UsbAttributes usb;
+    usb.SerialNumber = "P";
+    tree.AddUsbSerial("ttyUSB0", usb, "usb1/1-1", tree.Node("ttyUSB0"));
+    PortDirectory ports(tree.Paths());
     bool seen = false;
     QTimer closer;
     closer.setInterval(20);
@@ -207,23 +150,19 @@ TEST(ShutDown, ClosingTheProgramWindowEndsTheProgramWithStatusZero)
             seen = true;
             EXPECT_EQ(window->frameGeometry().size(), QSize(590, 588));
             EXPECT_EQ(window->frameGeometry().center(), window->screen()->availableGeometry().center());
-            EXPECT_EQ(window->SerialPort->PortNumber(), 5); // created before the loop ran
-            QTest::keyClick(window->ReceiveTextEdit, Qt::Key_Escape);
+            EXPECT_EQ(Find<ComboBox>(*window, "PortCombo")->ItemText(0), Text("COM1"));
+            QTest::keyClick(Find<EditBox>(*window, "ReceiveTextEdit"), Qt::Key_Escape);
         }
     });
     closer.start();
     // Should the window never close, end the loop so that the test fails.
     QTimer::singleShot(30000, [] { QCoreApplication::exit(7); });
 
-    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(RunProgram(ports), 0);
     EXPECT_TRUE(seen);
-
-    SetPortEnumerator(nullptr);
-    ResumeInfoBoxes();
-    CutShortDelays(false);
 }
 
-TEST(ShutDown, WithoutADisplayTheProgramSaysHowToRunIt)
+TEST(Program, WithoutADisplaySaysHowToRunIt)
 {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
