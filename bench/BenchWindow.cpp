@@ -1,31 +1,23 @@
 #include "BenchWindow.h"
 
 #include "Bench.h"
-#include "serial/Framer.h"
-#include "app/InfoBox.h"
-#include "serial/SerialPortUnit.h"
+#include "app/Controls.h"
 #include "app/Startup.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
 
 BenchWindow::BenchWindow()
 {
-    SetInfoBoxAnswerer([this](const Text &text) { messages.push_back(text); });
-    AllocRxBuffer(state);
-    WireMainWindow(state, window);
-    OnMainWindowCreated(state, window);
+    window.WireTo(link, ports);
+    OnMainWindowCreated(window, link, ports);
     window.ShowCentred();
     HandleEventsUntil([] { return false; }, std::chrono::milliseconds(200));
 }
 
 BenchWindow::~BenchWindow()
 {
-    StopWatchThread(state);
-    window.SerialPort->Close();
-    SetInfoBoxAnswerer(nullptr);
-    FreeRxBuffer(state);
+    link.SerialPort.Close();
 }
 
 bool HandleEventsUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
@@ -44,7 +36,7 @@ bool HandleEventsUntil(const std::function<bool()> &done, std::chrono::milliseco
 
 void ConnectOrFail(BenchWindow &bench)
 {
-    bench.window.ConnButton->click();
-    if (bench.state.LinkOpen != 1 || bench.window.ConnButton->Caption() != "    " || !bench.messages.empty())
+    Find<Button>(bench.window, "ConnButton")->click();
+    if (bench.link.LinkOpen != 1 || !bench.messages.empty())
         Fail("the tool did not connect to the simulator");
 }

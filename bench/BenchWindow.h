@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/AppState.h"
 #include "app/MainWindow.h"
+#include "host/PortDirectory.h"
 #include "host/Text.h"
+#include "protocol/Link.h"
 
 #include <chrono>
 #include <functional>
@@ -16,10 +17,18 @@ struct BenchWindow
     BenchWindow();
     ~BenchWindow();
 
-    AppState state;
-    MainWindow window;
     std::vector<Text> messages;
+    PortDirectory ports;
+    MainWindow window{[this](const Text &text) { messages.push_back(text); }};
+    Link link{window.View(), ports};
 };
+
+// A control of the window by its name.
+template <typename Control>
+Control *Find(MainWindow &window, const char *name)
+{
+    return window.findChild<Control *>(QLatin1String(name));
+}
 
 // Handles events until done() holds; false when the timeout passes first.
 bool HandleEventsUntil(const std::function<bool()> &done,

@@ -4,7 +4,7 @@
 
 #include "Bench.h"
 #include "BenchWindow.h"
-#include "serial/SerialPortUnit.h"
+#include "app/Controls.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -43,7 +43,7 @@ void MeasureIdle(BenchWindow &bench, int seconds)
     HandleEventsUntil([] { return false; }, std::chrono::seconds(seconds));
     const double cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     const double share = 100.0 * cpu / MsBetween(start, Clock::now());
-    if (bench.state.LinkOpen != 1)
+    if (bench.link.LinkOpen != 1)
         Fail("the tool did not stay connected");
     PrintRow("CPU while idle, window open and connected (" + std::to_string(seconds) + " s)",
              Fixed(share, 3) + " % of a core", "0 %", Fixed(share, 3) + " %", "< 0.5 %", YesNo(share < 0.5));
@@ -59,7 +59,7 @@ void MeasureFrame(BenchWindow &bench, int frames)
     double cpu0 = 0;
     double gui0 = 0;
     Clock::time_point start;
-    QObject::connect(bench.window.SerialPort, &SerialPortUnit::dataReceived, [&](int) {
+    QObject::connect(&bench.link.SerialPort, &SerialPortUnit::dataReceived, [&](int) {
         if (firstByte)
             return;
         firstByte = true;
@@ -73,10 +73,10 @@ void MeasureFrame(BenchWindow &bench, int frames)
     int spoiled = 0;
     while (shares.size() < std::size_t(frames)) {
         firstByte = false;
-        bench.window.SendTextEdit->SetContent(line);
-        bench.window.SendButton->click();
+        bench.link.Window.SendTextEdit->SetContent(line);
+        Find<Button>(bench.window, "SendButton")->click();
         const bool published = HandleEventsUntil([&] {
-            return firstByte && bench.state.ResponseReady == 1 && bench.window.ReceiveTextEdit->Content() == echo;
+            return firstByte && bench.link.Framer.ResponseReady == 1 && bench.link.Window.ReceiveTextEdit->Content() == echo;
         });
         const double wall = MsBetween(start, Clock::now());
         const double cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
@@ -85,7 +85,7 @@ void MeasureFrame(BenchWindow &bench, int frames)
         // machine) is left out.
         if (!published && ++spoiled > frames)
             Fail("the 250-byte echo was not published");
-        if (!published || bench.state.LinkOpen != 1)
+        if (!published || bench.link.LinkOpen != 1)
             continue;
         shares.push_back(100.0 * cpu / wall);
         guiShares.push_back(100.0 * gui / wall);

@@ -3,7 +3,7 @@
 
 #include "Bench.h"
 #include "BenchWindow.h"
-#include "serial/SerialPortUnit.h"
+#include "app/Controls.h"
 #include "sim/Simulator.h"
 
 #include <QApplication>
@@ -42,7 +42,7 @@ Click TimedClick(Simulator &sim, BenchWindow &bench, Button *button, bool connec
 {
     std::vector<Clock::time_point> sends;
     const QMetaObject::Connection marker = QObject::connect(
-        bench.window.SendTextEdit, &EditBox::contentChanged, [&] { sends.push_back(Clock::now()); });
+        Find<EditBox>(bench.window, "SendTextEdit"), &EditBox::contentChanged, [&] { sends.push_back(Clock::now()); });
     sim.ClearLog();
     const Clock::time_point start = Clock::now();
     button->click();
@@ -104,13 +104,13 @@ void MeasureRead(Simulator &sim, BenchWindow &bench, int runs)
     std::vector<Click> clicks;
     int spoiled = 0;
     for (int run = 0; clicks.size() < std::size_t(runs); ++run) { // run 0 warms up
-        if (bench.state.LinkOpen != 1)
+        if (bench.link.LinkOpen != 1)
             ConnectOrFail(bench);
         const Shown &config = Configs[run % 2];
         sim.SetConfig(config.record);
-        const Click click = TimedClick(sim, bench, bench.window.ReadButton, false);
-        const bool shown = bench.window.Com1BaudCombo->Selection() == config.com1Baud &&
-                           bench.window.TimeoutEdit->Content() == config.timeout && bench.state.LinkOpen == 1 &&
+        const Click click = TimedClick(sim, bench, Find<Button>(bench.window, "ReadButton"), false);
+        const bool shown = bench.link.Window.Com1BaudCombo->Selection() == config.com1Baud &&
+                           bench.link.Window.TimeoutEdit->Content() == config.timeout && bench.link.LinkOpen == 1 &&
                            bench.messages.empty() && click.answered && click.replyBytes.size() == 1;
         bench.messages.clear();
         if (!shown && ++spoiled > runs)
@@ -134,17 +134,17 @@ void MeasureConnection(Simulator &sim, BenchWindow &bench, int runs)
     std::vector<Click> clicks;
     int spoiled = 0;
     for (int run = 0; clicks.size() < std::size_t(runs); ++run) { // run 0 warms up
-        const Click click = TimedClick(sim, bench, bench.window.ConnButton, true);
-        const bool connected = bench.state.LinkOpen == 1 && bench.window.ConnButton->Caption() == "    " &&
+        const Click click = TimedClick(sim, bench, Find<Button>(bench.window, "ConnButton"), true);
+        const bool connected = bench.link.LinkOpen == 1 && Find<Button>(bench.window, "ConnButton")->Caption() == "    " &&
                                bench.messages.empty() && click.answered && click.replyBytes.size() == 3;
         bench.messages.clear();
         if (!connected && ++spoiled > runs)
             Fail("the tool did not connect");
         if (connected && run > 0)
             clicks.push_back(click);
-        if (bench.state.LinkOpen == 1)
-            bench.window.ConnButton->click(); // disconnects
-        if (bench.state.LinkOpen != 0)
+        if (bench.link.LinkOpen == 1)
+            Find<Button>(bench.window, "ConnButton")->click(); // disconnects
+        if (bench.link.LinkOpen != 0)
             Fail("a disconnection failed");
     }
     std::string parts = "200";
@@ -175,11 +175,11 @@ int main(int argc, char **argv)
     if (!sim.Start())
         Fail("simulator: " + sim.Error());
     BenchWindow bench;
-    if (bench.window.SerialPort->PortNumber() != sim.PortNumber())
+    if (bench.link.SerialPort.PortNumber() != sim.PortNumber())
         Fail("the simulator's port is not the first in the list");
 
     MeasureRead(sim, bench, 50);
-    bench.window.ConnButton->click(); // disconnects
+    Find<Button>(bench.window, "ConnButton")->click(); // disconnects
     MeasureConnection(sim, bench, 20);
     return 0;
 }

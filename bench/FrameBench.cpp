@@ -5,7 +5,7 @@
 #include "BenchWindow.h"
 #include "sim/PortLink.h"
 #include "sim/Pty.h"
-#include "serial/SerialPortUnit.h"
+#include "app/Controls.h"
 
 #include <QApplication>
 
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     int spoiled = 0;
     {
         BenchWindow bench;
-        if (bench.window.SerialPort->PortNumber() != number || !bench.window.SerialPort->Open())
+        if (bench.link.SerialPort.PortNumber() != number || !bench.link.SerialPort.Open())
             Fail("the tool could not open the pty");
 
         std::mt19937 random(5520);
@@ -66,12 +66,12 @@ int main(int argc, char **argv)
         std::uniform_int_distribution<int> pause(5, 15);
         for (int frame = 0; delays.size() < std::size_t(frames); ++frame) { // frame 0 warms up
             // As an exchange does before it sends.
-            bench.state.ResponseReady = 0;
-            bench.window.ReceiveTextEdit->SetContent({});
+            bench.link.Framer.ResponseReady = 0;
+            bench.link.Window.ReceiveTextEdit->SetContent({});
             Clock::time_point lastByte;
             std::thread writer(WriteReply, master, std::chrono::microseconds(phase(random)), std::ref(lastByte));
             const bool seen = HandleEventsUntil(
-                [&] { return bench.state.ResponseReady == 1 && bench.window.ReceiveTextEdit->Content() == ShortReply; },
+                [&] { return bench.link.Framer.ResponseReady == 1 && bench.link.Window.ReceiveTextEdit->Content() == ShortReply; },
                 std::chrono::seconds(1));
             const Clock::time_point seenAt = Clock::now();
             writer.join();

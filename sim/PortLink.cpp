@@ -1,6 +1,6 @@
 #include "sim/PortLink.h"
 
-#include "host/PortDiscovery.h"
+#include "host/PortFolder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -41,11 +41,6 @@ std::string ReadLink(const std::string &linkPath)
 }
 
 } // namespace
-
-std::string PortLinkPath(int portNumber)
-{
-    return PortFolder() + "/com" + std::to_string(portNumber);
-}
 
 bool RetargetLink(const std::string &linkPath, const std::string &target)
 {

@@ -80,6 +80,7 @@ public:
     void RemoveLink();
 
     void SetConnectWindow(bool on, std::chrono::milliseconds length = std::chrono::seconds(5));
+    void SetPaced(bool) {}
     // Power-on again: the connect window restarts and setting mode ends.
     void PowerCycle();
 

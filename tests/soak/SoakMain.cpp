@@ -4,14 +4,13 @@
 //
 //     tq5520_soak [cycles]     (default 1000; about 0.8 s a cycle)
 
-#include "app/AppState.h"
-#include "protocol/Commands.h"
-#include "serial/Framer.h"
-#include "app/InfoBox.h"
 #include "app/MainWindow.h"
-#include "serial/SerialPortUnit.h"
+#include "host/PortDirectory.h"
+#include "protocol/Commands.h"
+#include "protocol/Connection.h"
+#include "protocol/Link.h"
+#include "protocol/Operations.h"
 #include "sim/Simulator.h"
-#include "app/Startup.h"
 
 #include <QApplication>
 
@@ -88,7 +87,7 @@ long long LongestGapMilliseconds(const std::vector<std::chrono::steady_clock::ti
     return std::chrono::duration_cast<std::chrono::milliseconds>(longest).count();
 }
 
-std::vector<ComboBox *> ChannelCombos(MainWindow &w)
+std::vector<ComboControl *> ChannelCombos(const ToolWindow &w)
 {
     return {w.Com1BaudCombo, w.Com1ParityCombo, w.Com2BaudCombo, w.Com2ParityCombo,
             w.Com3BaudCombo, w.Com3ParityCombo, w.Com4BaudCombo, w.Com4ParityCombo};
@@ -115,22 +114,21 @@ int main(int argc, char **argv)
         return 2;
     }
     int messages = 0;
-    SetInfoBoxAnswerer([&messages](const Text &text) {
-        ++messages;
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    });
-
-    AppState state;
-    AllocRxBuffer(state);
     int failures = 0;
     long warmKilobytes = 0;
     long finalKilobytes = 0;
     {
-        MainWindow window;
-        WireMainWindow(state, window);
-        OnMainWindowCreated(state, window);
-        window.ConnButton->click();
-        if (state.LinkOpen != 1) {
+        MainWindow mainWindow([&messages](const Text &text) {
+            ++messages;
+            std::fprintf(stderr, "message: %s\n", text.c_str());
+        });
+        PortDirectory ports;
+        Link link(mainWindow.View(), ports);
+        mainWindow.WireTo(link, ports);
+        const ToolWindow &window = link.Window;
+        link.SerialPort.SetPortNumber(sim.PortNumber());
+        ToggleConnection(link);
+        if (link.LinkOpen != 1) {
             std::fprintf(stderr, "could not connect\n");
             return 1;
         }
@@ -138,18 +136,18 @@ int main(int argc, char **argv)
         // When each byte of a READ reply was handled: a reply cut in two shows
         // as a gap of 40 ms or more here.
         std::vector<std::chrono::steady_clock::time_point> byteTimes;
-        QObject::connect(window.SerialPort, &SerialPortUnit::dataReceived,
+        QObject::connect(&link.SerialPort, &SerialPortUnit::dataReceived,
                          [&byteTimes](int) { byteTimes.push_back(std::chrono::steady_clock::now()); });
         std::mt19937 random(5520);
         for (int cycle = 1; cycle <= cycles; ++cycle) {
             // SET: the window's configuration goes into the device.
             const Config written = RandomConfig(random);
-            const std::vector<ComboBox *> combos = ChannelCombos(window);
+            const std::vector<ComboControl *> combos = ChannelCombos(window);
             for (int i = 0; i < 8; ++i)
                 combos[size_t(i)]->SetSelection(written.selections[i]);
             window.TimeoutEdit->SetContent(std::to_string(written.timeout));
             window.IntervalEdit->SetContent(std::to_string(written.interval));
-            window.SetButton->click();
+            OnSetClicked(link);
             if (sim.Config() != written.Record()) {
                 ++failures;
                 std::fprintf(stderr, "cycle %d: SET stored %s, not %s\n", cycle, sim.Config().c_str(), written.Record().c_str());
@@ -159,7 +157,7 @@ int main(int argc, char **argv)
             const Config stored = RandomConfig(random);
             sim.SetConfig(stored.Record());
             byteTimes.clear();
-            window.ReadButton->click();
+            OnReadClicked(link);
             bool same = window.TimeoutEdit->Content() == std::to_string(stored.timeout)
                 && window.IntervalEdit->Content() == std::to_string(stored.interval) + "\r\n";
             for (int i = 0; i < 8; ++i)
@@ -170,10 +168,10 @@ int main(int argc, char **argv)
                              cycle, stored.Record().c_str(), Escaped(window.ReceiveTextEdit->Content()).c_str(),
                              LongestGapMilliseconds(byteTimes));
             }
-            if (state.LinkOpen != 1) {
+            if (link.LinkOpen != 1) {
                 ++failures;
                 std::fprintf(stderr, "cycle %d: disconnected\n", cycle);
-                window.ConnButton->click();
+                ToggleConnection(link);
             }
             sim.ClearLog();
 
@@ -185,11 +183,9 @@ int main(int argc, char **argv)
                 std::printf("cycle %d: resident %ld kB, failures %d\n", cycle, ResidentKilobytes(), failures);
             std::fflush(stdout);
         }
-        window.ConnButton->click();
-        StopWatchThread(state);
+        ToggleConnection(link);
     }
     const long growth = finalKilobytes - warmKilobytes;
-    FreeRxBuffer(state);
     sim.Stop();
     std::filesystem::remove_all(folder);
 

@@ -1,6 +1,6 @@
 #include "TempPortFolder.h"
 
-#include "host/PortDiscovery.h"
+#include "host/PortFolder.h"
 
 #include <QDir>
 
@@ -22,7 +22,7 @@ TempPortFolder::~TempPortFolder()
 
 void TempPortFolder::Link(int portNumber, const std::string &target)
 {
-    const std::string link = PortFolder() + "/com" + std::to_string(portNumber);
+    const std::string link = PortLinkPath(portNumber);
     unlink(link.c_str());
     symlink(target.c_str(), link.c_str());
 }
