@@ -35,12 +35,7 @@ void OnMainWindowCreated(MainWindow &window, Link &link, PortDirectory &ports)
     portCombo.SetSelection(0);
     link.SerialPort.SetPortNumber(portCombo.ItemValue(portCombo.Selection()));
 
-    // 9600 baud, no parity, 8 data bits, one stop bit; they take effect at
-    // the next open.
-    link.SerialPort.SetBaudRate(9600);
-    link.SerialPort.SetParity(0);
-    link.SerialPort.SetDataBits(8);
-    link.SerialPort.SetStopBits(1);
+    SetLineSettings(link);
 
     link.LinkOpen = 0;
 }

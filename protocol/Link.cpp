@@ -17,6 +17,14 @@ Link::Link(ToolWindow window, PortDirectory &ports)
     });
 }
 
+void SetLineSettings(Link &link)
+{
+    link.SerialPort.SetBaudRate(9600);
+    link.SerialPort.SetParity(0);
+    link.SerialPort.SetDataBits(8);
+    link.SerialPort.SetStopBits(1);
+}
+
 void BeginClosing(Link &link)
 {
     link.Closing = true;

@@ -39,6 +39,10 @@ public:
     bool InSettingMode = false;
 };
 
+// The line the device speaks: 9600 baud, no parity, 8 data bits, one stop
+// bit. Stored; it takes effect at the next open.
+void SetLineSettings(Link &link);
+
 // The window has begun to close: an operation in progress unwinds.
 void BeginClosing(Link &link);
 

@@ -1,0 +1,229 @@
+#include "ctl/Arguments.h"
+
+#include "ctl/FieldOptions.h"
+#include "host/Gbk.h"
+#include "protocol/Commands.h"
+
+#include <QString>
+
+#include <cstdlib>
+#include <set>
+
+const char *const Usage =
+    "Usage:\n"
+    "  tq5520ctl ports\n"
+    "  tq5520ctl read --port COMn [--json] [--out FILE] [--wait SECONDS]\n"
+    "  tq5520ctl set  --port COMn (--from FILE | FIELD OPTIONS) [--no-verify] [--wait SECONDS]\n"
+    "  tq5520ctl send --port COMn [--wait SECONDS] TEXT\n"
+    "  tq5520ctl --help | --version\n"
+    "\n"
+    "Reads and writes the configuration of a TQ-5520 over a serial port, as the tq5520\n"
+    "window does: it puts the device into setting mode, reads its version and\n"
+    "configuration, does its work and sends the device back to working mode.\n"
+    "\n"
+    "  ports             list the serial ports: COMn, description, device path\n"
+    "  read              print the configuration (--json: as JSON); --out FILE also\n"
+    "                    writes it to FILE as JSON\n"
+    "  set               write a configuration: all of it from a JSON file written by\n"
+    "                    read --out, or single fields with FIELD OPTIONS; then read it\n"
+    "                    back and compare (unless --no-verify)\n"
+    "  send              send TEXT and CR LF, and print what the device answers\n"
+    "\n"
+    "FIELD OPTIONS:\n"
+    "  --com1 .. --com4 BAUD,PARITY   or only BAUD or only PARITY, e.g. --com1 115200,even\n"
+    "                    BAUD: 1200 2400 4800 9600 19200 38400 57600 115200 230400\n"
+    "                    PARITY: none odd even\n"
+    "  --timeout N, --interval N      whole numbers from 0 to 10000\n"
+    "\n"
+    "  --port COMn       the port, named as the window names it (see ports)\n"
+    "  --wait SECONDS    until the device answers or the time is up, keep offering the\n"
+    "                    setting-mode command, so that the device can be switched on\n"
+    "                    meanwhile: it accepts it only in its first five seconds\n"
+    "\n"
+    "Exit status: 0 done; 1 the device did not answer, refused setting mode or gave an\n"
+    "incomplete configuration (nothing written); 2 bad usage or input (nothing sent);\n"
+    "3 the port cannot be opened; 4 the configuration read back differs from what was set.\n";
+
+namespace {
+
+bool ParsePort(const std::string &value, int &number)
+{
+    if (value.size() < 4 || value.size() > 7 || QString::fromStdString(value.substr(0, 3)).toUpper() != "COM")
+        return false;
+    const std::string digits = value.substr(3);
+    if (digits.front() == '0' || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    number = std::atoi(digits.c_str());
+    return number >= 1;
+}
+
+// Seconds as a decimal number, up to a day.
+bool ParseSeconds(const std::string &value, std::chrono::milliseconds &wait)
+{
+    bool ok = false;
+    const double seconds = QString::fromStdString(value).toDouble(&ok);
+    if (!ok || value.find_first_not_of("0123456789.") != std::string::npos || seconds < 0 || seconds > 86400)
+        return false;
+    wait = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    return true;
+}
+
+// The terminal line, from the command line's encoding to the device's.
+bool TerminalLine(const std::string &argument, Text &line, std::string &error)
+{
+    const QString text = QString::fromLocal8Bit(argument);
+    line = QStringToGbk(text);
+    if (line.empty()) {
+        error = "send: TEXT is empty: there is nothing to send";
+        return false;
+    }
+    if (GbkToQString(line) != text) {
+        error = "send: TEXT holds characters the device's code page (GBK) cannot carry";
+        return false;
+    }
+    if (line.find_first_of(std::string("\r\n\0", 3)) != Text::npos) {
+        error = "send: TEXT must be one line: no CR, LF or zero byte";
+        return false;
+    }
+    if (line.size() > LongestTerminalLine) {
+        error = "send: TEXT is " + std::to_string(line.size()) + " bytes; at most " +
+                std::to_string(LongestTerminalLine) + " go out as one line";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseArguments(const std::vector<std::string> &arguments, Request &request, std::string &error)
+{
+    request = Request{};
+    if (arguments.empty()) {
+        error = "no command given";
+        return false;
+    }
+    const std::string &command = arguments.front();
+    if (command == "--help" || command == "-h" || command == "--version") {
+        request.command = command == "--version" ? Request::Command::Version : Request::Command::Help;
+        if (arguments.size() > 1) {
+            error = command + " takes nothing more";
+            return false;
+        }
+        return true;
+    }
+    static const std::pair<const char *, Request::Command> commands[] = {
+        {"ports", Request::Command::Ports}, {"read", Request::Command::Read},
+        {"set", Request::Command::Set}, {"send", Request::Command::Send}};
+    bool known = false;
+    for (const auto &[name, value] : commands) {
+        if (command == name) {
+            request.command = value;
+            known = true;
+        }
+    }
+    if (!known) {
+        error = "unknown command \"" + command + "\"";
+        return false;
+    }
+
+    const bool read = request.command == Request::Command::Read;
+    const bool set = request.command == Request::Command::Set;
+    const bool send = request.command == Request::Command::Send;
+    std::set<std::string> seen;
+    std::vector<std::string> positional;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        std::string option = arguments[i];
+        std::optional<std::string> value;
+        if (option.rfind("--", 0) != 0 || option == "--") {
+            if (option == "--" && i + 1 < arguments.size())
+                option = arguments[++i];
+            positional.push_back(option);
+            continue;
+        }
+        const size_t equals = option.find('=');
+        if (equals != std::string::npos) {
+            value = option.substr(equals + 1);
+            option.resize(equals);
+        }
+        const bool flag = option == "--json" || option == "--no-verify";
+        const bool takesValue = option == "--port" || option == "--out" || option == "--wait" || option == "--from" ||
+                                IsFieldOption(option);
+        const bool allowed = (option == "--port" && (read || set || send)) || (option == "--wait" && (read || set || send)) ||
+                             ((option == "--json" || option == "--out") && read) ||
+                             ((option == "--from" || option == "--no-verify" || IsFieldOption(option)) && set);
+        if (!allowed) {
+            error = (flag || takesValue ? option + " is not an option of " : "unknown option " + option + " for ") + command;
+            return false;
+        }
+        if (!seen.insert(option).second) {
+            error = option + " is given twice";
+            return false;
+        }
+        if (flag) {
+            if (value) {
+                error = option + " takes no value";
+                return false;
+            }
+            if (option == "--json")
+                request.json = true;
+            else
+                request.verify = false;
+            continue;
+        }
+        if (!value) {
+            if (i + 1 >= arguments.size()) {
+                error = option + " needs a value";
+                return false;
+            }
+            value = arguments[++i];
+        }
+        if (option == "--port") {
+            if (!ParsePort(*value, request.portNumber)) {
+                error = "--port: \"" + *value + "\" is not a port name such as COM3";
+                return false;
+            }
+        } else if (option == "--wait") {
+            std::chrono::milliseconds wait{};
+            if (!ParseSeconds(*value, wait)) {
+                error = "--wait: \"" + *value + "\" is not a number of seconds from 0 to 86400";
+                return false;
+            }
+            request.wait = wait;
+        } else if (option == "--out") {
+            request.outFile = *value;
+        } else if (option == "--from") {
+            request.fromFile = *value;
+        } else if (!ApplyFieldOption(option, *value, request.changes, error)) {
+            return false;
+        }
+    }
+
+    if (request.command == Request::Command::Ports) {
+        if (!positional.empty()) {
+            error = "ports takes no arguments";
+            return false;
+        }
+        return true;
+    }
+    if (request.portNumber == 0) {
+        error = command + " needs --port COMn";
+        return false;
+    }
+    if (send) {
+        if (positional.size() != 1) {
+            error = positional.empty() ? "send needs the TEXT to send" : "send takes one TEXT; quote it if it has blanks";
+            return false;
+        }
+        return TerminalLine(positional.front(), request.line, error);
+    }
+    if (!positional.empty()) {
+        error = "unexpected argument \"" + positional.front() + "\"";
+        return false;
+    }
+    if (set && request.fromFile.empty() == request.changes.Empty()) {
+        error = request.fromFile.empty() ? "set needs --from FILE or field options (--com1 .. --com4, --timeout, --interval)"
+                                         : "set takes --from FILE or field options, not both";
+        return false;
+    }
+    return true;
+}

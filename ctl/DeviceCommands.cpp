@@ -1,0 +1,298 @@
+#include "ctl/DeviceCommands.h"
+
+#include "ctl/ConfigJson.h"
+#include "host/Gbk.h"
+#include "host/PortDirectory.h"
+#include "host/TextHelpers.h"
+#include "protocol/Commands.h"
+#include "protocol/Connection.h"
+#include "protocol/Exchange.h"
+#include "protocol/Link.h"
+#include "protocol/MemoryWindow.h"
+#include "protocol/Messages.h"
+#include "protocol/Operations.h"
+#include "protocol/PortControl.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+// For the terminal: the device's bytes as the locale writes them.
+std::string Local(const Text &bytes)
+{
+    return GbkToQString(bytes).toLocal8Bit().toStdString();
+}
+
+std::string WithoutLineEnd(Text text)
+{
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
+// The tool's work on one device: the protocol on a window kept in memory.
+class Session
+{
+public:
+    Session(const Request &request, PortDirectory &ports, std::ostream &out, std::ostream &err)
+        : m_request(request), m_out(out), m_err(err), m_link(m_window.View(), ports)
+    {
+        m_link.SerialPort.SetPortNumber(request.portNumber);
+        SetLineSettings(m_link);
+    }
+
+    ExitStatus Run()
+    {
+        if (!CheckFiles())
+            return BadInput;
+        ExitStatus status = Connect();
+        if (status == Done)
+            status = Work();
+        LeaveSettingMode();
+        return status;
+    }
+
+private:
+    std::string PortName() const { return "COM" + std::to_string(m_request.portNumber); }
+
+    bool Said(const Text &message) const
+    {
+        return std::find(m_window.Messages.begin(), m_window.Messages.end(), message) != m_window.Messages.end();
+    }
+
+    ExitStatus Fail(ExitStatus status, const std::string &why)
+    {
+        m_err << "tq5520ctl: " << why << "\n";
+        return status;
+    }
+
+    // Ends the run badly when a port that was open could not be opened again.
+    ExitStatus PortLost()
+    {
+        return Fail(PortUnavailable, PortName() + " could not be opened again: the adapter is gone, or another program has it");
+    }
+
+    // Nothing is sent before the files are known to be usable.
+    bool CheckFiles()
+    {
+        if (!m_request.fromFile.empty()) {
+            QFile file(QString::fromLocal8Bit(m_request.fromFile));
+            if (!file.open(QIODevice::ReadOnly)) {
+                Fail(BadInput, m_request.fromFile + ": " + file.errorString().toStdString());
+                return false;
+            }
+            const QByteArray bytes = file.read(1 << 20);
+            std::string error;
+            if (!ConfigurationFromJson(bytes.toStdString(), m_fromFile, error)) {
+                Fail(BadInput, m_request.fromFile + ": " + error);
+                return false;
+            }
+        }
+        if (!m_request.outFile.empty()) {
+            const QFileInfo file(QString::fromLocal8Bit(m_request.outFile));
+            const QFileInfo folder(file.absolutePath());
+            if (file.isDir() || !folder.isDir() || !folder.isWritable() || (file.exists() && !file.isWritable())) {
+                Fail(BadInput, m_request.outFile + ": cannot be written");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    ExitStatus Connect()
+    {
+        if (m_request.wait) {
+            m_link.OfferSettingUntil = std::chrono::steady_clock::now() + *m_request.wait;
+            m_err << "tq5520ctl: waiting up to " << m_request.wait->count() / 1000.0 << " s for the device on "
+                  << PortName() << "; it may be switched on now\n" << std::flush;
+        }
+        ToggleConnection(m_link);
+        if (m_link.LinkOpen == 1)
+            return Done;
+        if (Said(PortNotOpenMessage))
+            return Fail(PortUnavailable, PortName() + " cannot be opened: there is no such port, or another program has it");
+        if (Said(ReopenFailedMessage))
+            return PortLost();
+        if (!m_link.InSettingMode)
+            return Fail(DeviceFailed, "the device on " + PortName() +
+                                          " did not answer the setting-mode command with \"setting\"; it accepts it only "
+                                          "within five seconds of being switched on (see --wait)");
+        return Fail(DeviceFailed, "the device on " + PortName() + " entered setting mode but did not answer for its version");
+    }
+
+    ExitStatus Work()
+    {
+        switch (m_request.command) {
+        case Request::Command::Read: return Read();
+        case Request::Command::Set: return Set();
+        case Request::Command::Send: return Send();
+        default: return BadInput;
+        }
+    }
+
+    // The configuration the window shows, when it is one the files can hold.
+    bool Shown(Configuration &config, std::string &why)
+    {
+        const MemoryCombo *combos[] = {&m_window.Com1BaudCombo, &m_window.Com1ParityCombo, &m_window.Com2BaudCombo,
+                                       &m_window.Com2ParityCombo, &m_window.Com3BaudCombo, &m_window.Com3ParityCombo,
+                                       &m_window.Com4BaudCombo, &m_window.Com4ParityCombo};
+        for (size_t i = 0; i < 8; ++i) {
+            const int selection = combos[i]->Selection();
+            if (selection < 0) {
+                why = FieldNames[i] + " holds nothing the tables know";
+                return false;
+            }
+            (i % 2 == 0 ? config.Baud : config.Parity)[i / 2] = selection;
+        }
+        const MemoryEdit *numbers[] = {&m_window.TimeoutEdit, &m_window.IntervalEdit};
+        for (size_t i = 0; i < 2; ++i) {
+            const Text text = WithoutLineEnd(numbers[i]->Content());
+            if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != Text::npos) {
+                why = FieldNames[8 + i] + " is \"" + Local(text) + "\", not a number from 0 to 10000";
+                return false;
+            }
+            (i == 0 ? config.Timeout : config.Interval) = TextToInt(text);
+        }
+        return true;
+    }
+
+    void Show(const Configuration &config)
+    {
+        MemoryCombo *combos[] = {&m_window.Com1BaudCombo, &m_window.Com1ParityCombo, &m_window.Com2BaudCombo,
+                                 &m_window.Com2ParityCombo, &m_window.Com3BaudCombo, &m_window.Com3ParityCombo,
+                                 &m_window.Com4BaudCombo, &m_window.Com4ParityCombo};
+        for (size_t i = 0; i < 8; ++i)
+            combos[i]->SetSelection((i % 2 == 0 ? config.Baud : config.Parity)[i / 2]);
+        m_window.TimeoutEdit.SetContent(std::to_string(config.Timeout));
+        m_window.IntervalEdit.SetContent(std::to_string(config.Interval));
+    }
+
+    // Forgets what the window shows, so that only a complete reply fills it.
+    void Forget()
+    {
+        for (MemoryCombo *combo : {&m_window.Com1BaudCombo, &m_window.Com1ParityCombo, &m_window.Com2BaudCombo,
+                                   &m_window.Com2ParityCombo, &m_window.Com3BaudCombo, &m_window.Com3ParityCombo,
+                                   &m_window.Com4BaudCombo, &m_window.Com4ParityCombo})
+            combo->SetSelection(-1);
+        m_window.TimeoutEdit.SetContent({});
+        m_window.IntervalEdit.SetContent({});
+    }
+
+    ExitStatus Read()
+    {
+        Configuration config;
+        std::string why;
+        if (!Shown(config, why))
+            return Fail(DeviceFailed, "the device gave an incomplete configuration: " + why);
+        const std::string version = Local(WithoutLineEnd(m_window.VersionEdit.Content()));
+        if (!m_request.outFile.empty()) {
+            QSaveFile file(QString::fromLocal8Bit(m_request.outFile));
+            const std::string json = ConfigurationToJson(config, GbkToQString(WithoutLineEnd(m_window.VersionEdit.Content())).toStdString());
+            if (!file.open(QIODevice::WriteOnly) || file.write(json.data(), qint64(json.size())) != qint64(json.size()) ||
+                !file.commit())
+                return Fail(BadInput, m_request.outFile + ": " + file.errorString().toStdString());
+        }
+        if (m_request.json) {
+            m_out << ConfigurationToJson(config, GbkToQString(WithoutLineEnd(m_window.VersionEdit.Content())).toStdString());
+        } else {
+            m_out << "version: " << version << "\n";
+            for (size_t k = 0; k < 4; ++k)
+                m_out << "com" << k + 1 << ": " << BaudTable[size_t(config.Baud[k])] << ","
+                      << ParityTable[size_t(config.Parity[k])] << "\n";
+            m_out << "timeout: " << config.Timeout << "\n" << "interval: " << config.Interval << "\n";
+        }
+        return Done;
+    }
+
+    ExitStatus Set()
+    {
+        Configuration current;
+        std::string why;
+        if (!Shown(current, why))
+            return Fail(DeviceFailed, "the device gave an incomplete configuration, so nothing was written: " + why);
+        const Configuration wanted = m_request.fromFile.empty() ? m_request.changes.AppliedTo(current) : m_fromFile;
+        Show(wanted);
+        OnSetClicked(m_link);
+        if (Said(ReopenFailedMessage))
+            return PortLost();
+        if (m_link.LinkOpen != 1)
+            return Fail(DeviceFailed, "the device did not answer the configuration write");
+        if (!m_request.verify)
+            return Done;
+
+        Forget();
+        OnReadClicked(m_link);
+        if (Said(ReopenFailedMessage))
+            return PortLost();
+        if (m_link.LinkOpen != 1)
+            return Fail(DeviceFailed, "the device did not answer when the configuration was read back");
+        Configuration stored;
+        if (!Shown(stored, why))
+            return Fail(DeviceFailed, "the configuration read back is incomplete: " + why);
+        const std::vector<std::string> differing = DifferingFields(wanted, stored);
+        if (differing.empty())
+            return Done;
+        std::string fields;
+        for (const std::string &field : differing)
+            fields += (fields.empty() ? "" : ", ") + field;
+        return Fail(ReadBackDiffers, "the device holds something else than was set: " + fields);
+    }
+
+    ExitStatus Send()
+    {
+        m_window.SendTextEdit.SetContent(m_request.line);
+        m_link.Framer.ResponseReady = 0;
+        OnSendClicked(m_link);
+        if (Said(ReopenFailedMessage))
+            return PortLost();
+        WaitForReply(m_link);
+        if (m_link.Framer.ResponseReady != 1)
+            return Fail(DeviceFailed, "the device did not answer within two seconds");
+        m_out << Local(m_window.ReceiveTextEdit.Content());
+        return Done;
+    }
+
+    // Back to working mode, if the device is in setting mode.
+    void LeaveSettingMode()
+    {
+        if (!m_link.InSettingMode)
+            return;
+        Disconnect(m_link);
+        CloseLink(m_link);
+        if (m_link.InSettingMode)
+            Fail(DeviceFailed, "the device could not be sent back to working mode");
+    }
+
+    const Request &m_request;
+    std::ostream &m_out;
+    std::ostream &m_err;
+    MemoryWindow m_window;
+    Link m_link;
+    Configuration m_fromFile;
+};
+
+} // namespace
+
+ExitStatus ListPorts(PortDirectory &ports, std::ostream &out)
+{
+    std::vector<ComPortEntry> entries;
+    ports.EnumerateComPorts(entries);
+    for (const ComPortEntry &entry : entries) {
+        const Text suffix = " (COM" + std::to_string(entry.PortNumber) + ")";
+        Text description = entry.FriendlyName;
+        if (description.size() >= suffix.size() && description.compare(description.size() - suffix.size(), suffix.size(), suffix) == 0)
+            description.resize(description.size() - suffix.size());
+        out << "COM" << entry.PortNumber << "\t" << Local(description) << "\t" << entry.DevicePath << "\n";
+    }
+    return Done;
+}
+
+ExitStatus RunDeviceCommand(const Request &request, PortDirectory &ports, std::ostream &out, std::ostream &err)
+{
+    Session session(request, ports, out, err);
+    return session.Run();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ctl/Arguments.h"
+#include "ctl/ExitStatus.h"
+
+#include <ostream>
+
+class PortDirectory;
+
+// The ports, one a line: COMn, description, device path, separated by tabs.
+ExitStatus ListPorts(PortDirectory &ports, std::ostream &out);
+
+// read, set or send on the device at the request's port, through the same
+// protocol routines as the window. Results go to out, messages to err. The
+// device is always sent back to working mode once it has entered setting
+// mode.
+ExitStatus RunDeviceCommand(const Request &request, PortDirectory &ports, std::ostream &out, std::ostream &err);
