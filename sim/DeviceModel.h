@@ -51,7 +51,7 @@ struct Reply
     Text bytes; // empty: the device stays silent
     std::chrono::milliseconds byteGap{0}; // when set, from the start of one byte to the next
     std::size_t pauseBefore = Never;      // the line pauses before this byte
-    std::chrono::milliseconds pause{0};
+    std::chrono::milliseconds pause{0};   // from the moment the bytes before it are out
     std::size_t hangUpBefore = Never; // the device hangs up before this byte
     bool removeLinkAfter = false;
 };

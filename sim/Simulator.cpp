@@ -79,7 +79,6 @@ void Simulator::Stop()
             return;
         stopping_ = true;
     }
-    changed_.notify_all();
     const char wake = 1;
     [[maybe_unused]] const ssize_t written = write(wake_[1], &wake, 1);
     thread_.join();
