@@ -99,7 +99,7 @@ void Misbehave(Reply &reply, Misbehaviour m, const Text &line)
         break;
     case Misbehaviour::CutReply:
         reply.pauseBefore = bytes.size() / 2;
-        reply.pause = std::chrono::milliseconds(60);
+        reply.pause = std::chrono::milliseconds(300);
         break;
     case Misbehaviour::TooLong:
         if (!bytes.empty()) {
@@ -115,7 +115,7 @@ void Misbehave(Reply &reply, Misbehaviour m, const Text &line)
                 + "\xB4\xAE\xBF\xDA" + CrLf;
         break;
     case Misbehaviour::Trickle:
-        reply.byteGap = std::chrono::milliseconds(30);
+        reply.byteGap = std::chrono::milliseconds(10);
         break;
     case Misbehaviour::HangUp:
         reply.hangUpBefore = std::max<std::size_t>(bytes.size() / 2, 1);

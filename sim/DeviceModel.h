@@ -16,10 +16,10 @@ enum class Misbehaviour
     CapitalSetting,   // answers the setting command with "Setting"
     NoPrefix,         // the configuration reply lacks "+++@@@AAA="
     NoConfigReply,    // answers setting and version, not the configuration read
-    CutReply,         // a 60 ms gap in the middle of each reply
+    CutReply,         // a 300 ms pause in the middle of each reply
     TooLong,          // each reply padded to 300 bytes
     ZeroAndHighBytes, // zero bytes and bytes 0x80..0xFF inside each reply
-    Trickle,          // 30 ms between the bytes of a reply
+    Trickle,          // 10 ms between the bytes of a reply
     HangUp,           // hangs up halfway through a reply
     RemoveLink,       // the port's link disappears after the reply
 };
@@ -42,15 +42,16 @@ struct DeviceState
     Text misbehaviourOnlyFor; // when not empty, only the reply to this line misbehaves
 };
 
-// How one reply goes out. Bytes start a byte time apart at 9600 baud.
+// How one reply goes out. Its bytes follow each other at the line's pace
+// unless byteGap sets a slower one of its own.
 struct Reply
 {
     static constexpr std::size_t Never = static_cast<std::size_t>(-1);
 
     Text bytes; // empty: the device stays silent
-    std::chrono::microseconds byteGap{1042};
-    std::size_t pauseBefore = Never; // the line pauses before this byte
-    std::chrono::milliseconds pause{0};
+    std::chrono::milliseconds byteGap{0}; // when set, from the start of one byte to the next
+    std::size_t pauseBefore = Never;      // the line pauses before this byte
+    std::chrono::milliseconds pause{0};   // from the moment the bytes before it are out
     std::size_t hangUpBefore = Never; // the device hangs up before this byte
     bool removeLinkAfter = false;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,6 +46,11 @@ int OpenRawPty(std::string &slavePath, std::string &error)
     const int flags = fcntl(master, F_GETFL);
     if (flags < 0 || fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0)
         return Fail(master, error, "fcntl");
+    // A flush of the slave keeps the bytes the master has not read yet; only
+    // packet mode tells the master of it.
+    int packet = 1;
+    if (ioctl(master, TIOCPKT, &packet) != 0)
+        return Fail(master, error, "TIOCPKT");
     slavePath = name;
     return master;
 }

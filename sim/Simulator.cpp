@@ -5,14 +5,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-using Clock = std::chrono::steady_clock;
-
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The device answers a few milliseconds after the end of a command.
 constexpr auto TurnAround = std::chrono::milliseconds(3);
@@ -20,7 +22,7 @@ constexpr auto TurnAround = std::chrono::milliseconds(3);
 // every poll, so it is looked at again after this pause instead.
 constexpr auto ClosedPoll = std::chrono::milliseconds(5);
 // A line longer than this without LF is taken as it is.
-constexpr std::size_t LongestLine = 256;
+constexpr std::size_t LongestLine = 4096;
 
 } // namespace
 
@@ -60,6 +62,9 @@ bool Simulator::Start(int portNumber)
     device_.settingMode = false;
     stopping_ = false;
     peerOpen_ = false;
+    wire_.clear();
+    wireNext_ = committed_ = 0;
+    wireFree_ = Clock::now();
     pending_.clear();
     lines_.clear();
     thread_ = std::thread(&Simulator::Run, this);
@@ -74,7 +79,6 @@ void Simulator::Stop()
             return;
         stopping_ = true;
     }
-    changed_.notify_all();
     const char wake = 1;
     [[maybe_unused]] const ssize_t written = write(wake_[1], &wake, 1);
     thread_.join();
@@ -131,6 +135,11 @@ void Simulator::RemoveLinkLocked()
     if (linked_)
         RemoveLinkTo(linkPath_, slavePath_);
     linked_ = false;
+}
+
+void Simulator::SetPaced(bool paced)
+{
+    paced_ = paced;
 }
 
 void Simulator::SetConnectWindow(bool on, std::chrono::milliseconds length)
@@ -212,24 +221,10 @@ void Simulator::Record(SimEvent::Kind kind, const Text &text)
     changed_.notify_all();
 }
 
-bool Simulator::SleepUntil(Clock::time_point when)
-{
-    std::unique_lock lock(mutex_);
-    return !changed_.wait_until(lock, when, [&] { return stopping_.load(); });
-}
-
 void Simulator::Run()
 {
     while (!stopping_ && master_ >= 0) {
-        bool hungUp = false;
-        if (peerOpen_) {
-            pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-            poll(fds, 2, -1);
-            hungUp = (fds[0].revents & (POLLHUP | POLLERR)) != 0;
-        } else if (!SleepUntil(Clock::now() + ClosedPoll)) {
-            break;
-        }
-        Pump(hungUp);
+        Step(Clock::time_point::max());
         while (!lines_.empty() && !stopping_ && master_ >= 0) {
             const auto [line, arrived] = lines_.front();
             lines_.pop_front();
@@ -243,26 +238,65 @@ void Simulator::Run()
     }
 }
 
+// Waits for the port, a stop, the next received byte's arrival or until,
+// whichever comes first; then reads the port and hands the device what has
+// come through.
+void Simulator::Step(Clock::time_point until)
+{
+    Clock::time_point wakeAt = until;
+    const Clock::time_point now = Clock::now();
+    if (wireNext_ < wire_.size())
+        wakeAt = std::min(wakeAt, paced_ ? wirePace_.Due(wireNext_) : now);
+    // While nobody has the port open the master reports a hang-up at once.
+    if (!peerOpen_)
+        wakeAt = std::min(wakeAt, now + ClosedPoll);
+
+    pollfd fds[2] = {{wake_[0], POLLIN, 0}, {master_, POLLIN, 0}};
+    timespec timeout{};
+    if (wakeAt > now) {
+        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(wakeAt - now);
+        timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
+        timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
+    }
+    ppoll(fds, peerOpen_ ? 2 : 1, wakeAt == Clock::time_point::max() ? nullptr : &timeout, nullptr);
+    const bool hungUp = peerOpen_ && (fds[1].revents & (POLLHUP | POLLERR)) != 0;
+    Pump(hungUp);
+    Deliver(Clock::now());
+}
+
+// Steps until when. False once the device stops or its pty is gone.
+bool Simulator::WaitUntil(Clock::time_point when)
+{
+    while (!stopping_ && master_ >= 0 && Clock::now() < when)
+        Step(when);
+    return !stopping_ && master_ >= 0;
+}
+
 // Reads what has arrived and notes whether the port is open on the other side.
 // hungUpMeanwhile tells of a close that a quick reopen may already hide.
 void Simulator::Pump(bool hungUpMeanwhile)
 {
-    char buffer[256];
+    char buffer[4097];
     for (;;) {
+        // Bytes are still there after the other side has closed; then EIO.
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n <= 0)
-            break; // EAGAIN, or EIO once nobody has the port open
+            break;
         if (!peerOpen_) {
             peerOpen_ = true;
             Record(SimEvent::Kind::Opened);
         }
-        TakeBytes(buffer, static_cast<std::size_t>(n));
+        if (buffer[0] == TIOCPKT_DATA)
+            TakeIn(buffer + 1, static_cast<std::size_t>(n - 1), Clock::now());
+        else if ((buffer[0] & TIOCPKT_FLUSHWRITE) != 0)
+            Flushed(Clock::now());
     }
     pollfd fd = {master_, 0, 0};
     poll(&fd, 1, 0);
     const bool hungUp = (fd.revents & (POLLHUP | POLLERR)) != 0;
     if ((hungUp || hungUpMeanwhile) && peerOpen_) {
         peerOpen_ = false;
+        committed_ = wire_.size();
         Record(SimEvent::Kind::Closed);
     }
     if (!hungUp && !peerOpen_) {
@@ -271,41 +305,92 @@ void Simulator::Pump(bool hungUpMeanwhile)
     }
 }
 
-void Simulator::TakeBytes(const char *bytes, std::size_t count)
+// Bytes the other side wrote go on the line, one byte time each after the
+// line is free.
+void Simulator::TakeIn(const char *bytes, std::size_t count, Clock::time_point now)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        pending_ += bytes[i];
-        if (bytes[i] == '\n' || pending_.size() >= LongestLine) {
-            Record(SimEvent::Kind::Line, pending_);
-            lines_.emplace_back(pending_, Clock::now());
-            pending_.clear();
-        }
+    if (wireNext_ == wire_.size()) {
+        wire_.clear();
+        wireNext_ = committed_ = 0;
+        wirePace_ = {std::max(now, wireFree_) + ByteTime, ByteTime};
+    }
+    wire_.append(bytes, count);
+    Deliver(now);
+}
+
+// Hands the device the received bytes that have come through by now.
+void Simulator::Deliver(Clock::time_point now)
+{
+    const bool paced = paced_;
+    const std::size_t due = paced ? wirePace_.DueBy(now, wire_.size()) : wire_.size();
+    if (due <= wireNext_)
+        return;
+    wireFree_ = paced ? wirePace_.Due(due - 1) : now;
+    for (; wireNext_ < due; ++wireNext_)
+        TakeByte(wire_[wireNext_]);
+}
+
+// The other side flushed its output: what is still on the line is lost.
+void Simulator::Flushed(Clock::time_point now)
+{
+    Deliver(now);
+    wire_.resize(std::max(wireNext_, committed_));
+}
+
+void Simulator::TakeByte(char byte)
+{
+    pending_ += byte;
+    if (byte == '\n' || pending_.size() >= LongestLine) {
+        Record(SimEvent::Kind::Line, pending_);
+        lines_.emplace_back(pending_, Clock::now());
+        pending_.clear();
     }
 }
 
+// Byte k of each part of the reply goes out k byte gaps after the part's
+// start: the turn-around, or the end of the pause before the second part.
 void Simulator::Send(const Reply &reply)
 {
     const Text &bytes = reply.bytes;
-    Clock::time_point when = Clock::now() + TurnAround;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == reply.hangUpBefore) {
-            Record(SimEvent::Kind::Reply, bytes.substr(0, i));
-            HangUp();
+    const std::size_t end = std::min(bytes.size(), reply.hangUpBefore);
+    const std::size_t pauseAt = std::min(end, reply.pauseBefore);
+    std::chrono::nanoseconds gap = reply.byteGap;
+    if (gap == gap.zero() && paced_)
+        gap = ByteTime;
+
+    if (!SendPaced(bytes.data(), pauseAt, {Clock::now() + TurnAround, gap}))
+        return;
+    if (pauseAt < end) {
+        // Counted from the moment the first part is out, so that a late first
+        // part never shortens the pause.
+        const Clock::time_point resume = Clock::now() + (pauseAt == 0 ? TurnAround : Clock::duration::zero());
+        if (!SendPaced(bytes.data() + pauseAt, end - pauseAt, {resume + reply.pause, gap}))
             return;
-        }
-        if (i == reply.pauseBefore)
-            when += reply.pause;
-        if (!SleepUntil(when))
-            return;
-        Pump();
-        // A byte the port cannot take now is lost, as on a line nobody reads.
-        [[maybe_unused]] const ssize_t written = write(master_, &bytes[i], 1);
-        when += reply.byteGap;
+    }
+    if (end < bytes.size()) {
+        Record(SimEvent::Kind::Reply, bytes.substr(0, end));
+        HangUp();
+        return;
     }
     if (!bytes.empty())
         Record(SimEvent::Kind::Reply, bytes);
     if (reply.removeLinkAfter)
         RemoveLink();
+}
+
+// Writes each byte at its deadline, every overdue one in the same write.
+bool Simulator::SendPaced(const char *bytes, std::size_t count, const Pace &pace)
+{
+    std::size_t sent = 0;
+    while (sent < count) {
+        if (!WaitUntil(pace.Due(sent)))
+            return false;
+        const std::size_t due = pace.DueBy(Clock::now(), count);
+        // What the port cannot take now is lost, as on a line nobody reads.
+        [[maybe_unused]] const ssize_t written = write(master_, bytes + sent, due - sent);
+        sent = due;
+    }
+    return true;
 }
 
 // Closing the master hangs up whoever has the port open. The device then
@@ -316,6 +401,8 @@ void Simulator::HangUp()
     close(master_);
     master_ = -1;
     peerOpen_ = false;
+    wire_.clear();
+    wireNext_ = committed_ = 0;
     pending_.clear();
     lines_.clear();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/DeviceModel.h"
+#include "sim/Pace.h"
 #include "host/Text.h"
 
 #include <atomic>
@@ -21,7 +22,8 @@ struct SimEvent
         Opened, // somebody opened the port (seen from the pty master)
         Closed, // everybody has closed the port again (a reopen within a few
                 // milliseconds may go unseen)
-        Line,   // a received line, bytes up to and including its LF
+        Line,   // a received line, bytes up to and including its LF, once
+                // its last byte has come through
         Reply,  // the bytes of a reply, logged once they are sent
         HungUp, // the device hung up; text is the new slave path
     };
@@ -34,7 +36,7 @@ struct SimEvent
 //
 // Start() opens a pty and links its slave as comN in PortFolder(); the tool
 // opens it like any port. A thread of its own answers every line that ends
-// in LF, paced at the 9600-baud byte time after a turn-around of 3 ms:
+// in LF (or reaches 4096 bytes without one) after a turn-around of 3 ms:
 //   "+++@@@AAA=setting\r\n" -> "setting ok\r\n" (see the connect window)
 //   "+++@@@AAA=Ver\r\n"     -> "TQ-5520 V1.00 (simulator)\r\n"
 //   "+++@@@AAA=?\r\n"       -> "+++@@@AAA=" + Config() + "\r\n"
@@ -46,6 +48,19 @@ struct SimEvent
 // The connect window (on by default): the setting command is answered only
 // within 5 s of Start() or PowerCycle(), or while the device is still in
 // setting mode (until "working"); later it meets silence.
+//
+// Paced (the default), the pty behaves like a 9600-baud line both ways: byte
+// k of a reply is due k byte times (10 bits, about 1.04 ms) after the
+// turn-around, and a received byte reaches the device one byte time after the
+// one before it. Both keep to their deadlines: after a stall the overdue
+// bytes go at once. So a long line takes its time to come through, and the
+// part of it that the tool flushes from its port (tcflush of its output)
+// before it is through never reaches the device, as on a real line; closing
+// the port loses nothing, as a real port's close waits for its output (a
+// close that a reopen hides within a few milliseconds is not seen as one).
+// Unpaced, replies go out in one piece after the turn-around and received
+// bytes are taken at once, for tests that check what is said, not when.
+// The misbehaviours' own pauses (cut, trickle) hold in both.
 //
 // Start() and Stop() belong to the owner; the other members may be called
 // from any thread. Start() returns once the link is in place and the device
@@ -79,6 +94,9 @@ public:
     // Removes the link now, as if the port vanished; the pty stays open.
     void RemoveLink();
 
+    // Paced (true, the default) or unpaced, see above; from the next byte on.
+    void SetPaced(bool paced);
+
     void SetConnectWindow(bool on, std::chrono::milliseconds length = std::chrono::seconds(5));
     void SetPaced(bool) {}
     // Power-on again: the connect window restarts and setting mode ends.
@@ -103,17 +121,24 @@ public:
                     std::chrono::milliseconds timeout) const;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void Run();
-    void Pump(bool hungUpMeanwhile = false);
-    void TakeBytes(const char *bytes, std::size_t count);
+    void Step(Clock::time_point until);
+    bool WaitUntil(Clock::time_point when);
+    void Pump(bool hungUpMeanwhile);
+    void TakeIn(const char *bytes, std::size_t count, Clock::time_point now);
+    void Deliver(Clock::time_point now);
+    void Flushed(Clock::time_point now);
+    void TakeByte(char byte);
     void Send(const Reply &reply);
+    bool SendPaced(const char *bytes, std::size_t count, const Pace &pace);
     void HangUp();
-    bool SleepUntil(std::chrono::steady_clock::time_point when);
     void Record(SimEvent::Kind kind, const Text &text = {});
     void RemoveLinkLocked();
 
     mutable std::mutex mutex_;
-    mutable std::condition_variable changed_; // the log grew, or stop
+    mutable std::condition_variable changed_; // the log grew
     DeviceState device_;
     std::vector<SimEvent> log_;
     std::string error_;
@@ -122,6 +147,7 @@ private:
     int portNumber_ = 0;
     bool linked_ = false;
     bool running_ = false;
+    std::atomic<bool> paced_{true};
 
     // Used by the device's thread only, between Start() and Stop().
     std::thread thread_;
@@ -129,6 +155,14 @@ private:
     int master_ = -1;
     int wake_[2] = {-1, -1};
     bool peerOpen_ = false;
+    // Received bytes on their way to the device: wire_[wireNext_] is the next
+    // to arrive, at wirePace_.Due(wireNext_). The first committed_ bytes were
+    // sent before the port was closed, and no flush takes them back.
+    Text wire_;
+    std::size_t wireNext_ = 0;
+    std::size_t committed_ = 0;
+    Pace wirePace_;
+    Clock::time_point wireFree_; // when the line is free for the next byte
     Text pending_;
-    std::deque<std::pair<Text, std::chrono::steady_clock::time_point>> lines_;
+    std::deque<std::pair<Text, Clock::time_point>> lines_;
 };

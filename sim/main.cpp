@@ -23,6 +23,9 @@ const char *const Usage =
     "  --port N          serve as COMN (default: the lowest free number from 1)\n"
     "  --no-window       accept the setting command at any time; by default it is\n"
     "                    accepted only within 5 s of power-on, as by the device\n"
+    "  --unpaced         answer each line at once in one piece and take in received\n"
+    "                    bytes as they come; by default both go at 9600 baud's pace,\n"
+    "                    and what the tool flushes before it is through is lost\n"
     "  --config RECORD   the stored configuration, ten comma-separated fields\n"
     "                    (default " "9600,none,9600,none,9600,none,9600,none,1000,500)\n"
     "  --misbehave KIND  answer wrongly, one of:\n"
@@ -30,10 +33,10 @@ const char *const Usage =
     "                      capital   answer the setting command with \"Setting\"\n"
     "                      noprefix  configuration reply without \"+++@@@AAA=\"\n"
     "                      noconfig  answer setting and version, not the configuration read\n"
-    "                      cut       a 60 ms gap in the middle of each reply\n"
+    "                      cut       a 300 ms pause in the middle of each reply\n"
     "                      long      replies of 300 bytes\n"
     "                      binary    zero bytes and bytes 0x80..0xFF inside replies\n"
-    "                      trickle   30 ms between the bytes of a reply\n"
+    "                      trickle   10 ms between the bytes of a reply\n"
     "                      hangup    hang up halfway through a reply (the port comes back)\n"
     "                      unlink    remove the port's link after the first reply\n"
     "  --help            show this text\n"
@@ -94,6 +97,8 @@ bool ParseArguments(int argc, char **argv, Simulator &sim, int &port, bool &wind
         } else if (option == "--no-window") {
             sim.SetConnectWindow(false);
             window = false;
+        } else if (option == "--unpaced") {
+            sim.SetPaced(false);
         } else if (option == "--port" && hasValue) {
             char *end = nullptr;
             const long value = std::strtol(argv[++i], &end, 10);

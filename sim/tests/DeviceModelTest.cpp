@@ -13,6 +13,7 @@ struct WindowCase
 {
     const char *what;
     bool windowOn;
+    std::chrono::milliseconds length;
     std::chrono::milliseconds after; // since power-on
     bool inSettingMode;
     bool answered;
@@ -21,16 +22,18 @@ struct WindowCase
 TEST(DeviceModel, ConnectWindowGatesTheSettingCommandOnly)
 {
     const WindowCase cases[] = {
-        {"right after power-on", true, 0ms, false, true},
-        {"at the end of the window", true, 5000ms, false, true},
-        {"after the window", true, 5001ms, false, false},
-        {"after the window, already in setting mode", true, 60s, true, true},
-        {"window switched off", false, 60s, false, true},
+        {"right after power-on", true, 5s, 0ms, false, true},
+        {"at the end of the window", true, 5s, 5000ms, false, true},
+        {"after the window", true, 5s, 5001ms, false, false},
+        {"after a shorter window", true, 300ms, 301ms, false, false},
+        {"after the window, already in setting mode", true, 5s, 60s, true, true},
+        {"window switched off", false, 5s, 60s, false, true},
     };
     for (const WindowCase &c : cases) {
         SCOPED_TRACE(c.what);
         DeviceState state;
         state.connectWindow = c.windowOn;
+        state.windowLength = c.length;
         state.settingMode = c.inSettingMode;
         const auto arrived = state.poweredOn + c.after;
         EXPECT_EQ(AnswerLine(state, Setting, arrived).bytes, c.answered ? "setting ok\r\n" : "");

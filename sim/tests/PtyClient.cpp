@@ -1,7 +1,6 @@
 #include "PtyClient.h"
 
 #include <algorithm>
-#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,36 +9,25 @@
 
 using Clock = std::chrono::steady_clock;
 
-namespace {
-
-std::vector<std::chrono::milliseconds> Gaps(const Received &r)
+Clock::duration Received::Elapsed() const
 {
-    std::vector<std::chrono::milliseconds> gaps;
-    for (std::size_t i = 1; i < r.times.size(); ++i)
-        gaps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(r.times[i] - r.times[i - 1]));
-    return gaps;
+    return times.empty() ? Clock::duration::zero() : times.back() - sent;
 }
 
-} // namespace
-
-std::chrono::milliseconds Received::LongestGap() const
+Clock::duration Received::GapBefore(std::size_t i) const
 {
-    const auto gaps = Gaps(*this);
-    return gaps.empty() ? 0ms : *std::max_element(gaps.begin(), gaps.end());
+    return i == 0 || i >= times.size() ? Clock::duration::zero() : times[i] - times[i - 1];
 }
 
-std::chrono::milliseconds Received::MedianGap() const
+std::size_t Received::LargestPiece() const
 {
-    auto gaps = Gaps(*this);
-    if (gaps.empty())
-        return 0ms;
-    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-    return gaps[gaps.size() / 2];
-}
-
-std::chrono::milliseconds Received::Span() const
-{
-    return times.empty() ? 0ms : std::chrono::duration_cast<std::chrono::milliseconds>(times.back() - times.front());
+    std::size_t largest = 0;
+    for (std::size_t start = 0, i = 0; i < times.size(); ++i) {
+        if (times[i] != times[start])
+            start = i;
+        largest = std::max(largest, i - start + 1);
+    }
+    return largest;
 }
 
 int OpenRaw(const std::string &path)
@@ -57,38 +45,47 @@ int OpenRaw(const std::string &path)
     return fd;
 }
 
-Received ReadReply(int fd, std::chrono::milliseconds silence, std::chrono::milliseconds firstByte)
+bool WriteAll(int fd, const Text &bytes)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    fcntl(fd, F_SETFL, flags);
+    return written;
+}
+
+Received ReadReply(int fd, std::size_t expected, std::chrono::milliseconds timeout)
 {
     Received r;
-    for (;;) {
+    r.sent = Clock::now();
+    const auto end = Clock::now() + timeout;
+    while (r.bytes.size() < expected) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
         pollfd p = {fd, POLLIN, 0};
-        const auto wait = r.bytes.empty() ? firstByte : silence;
-        if (poll(&p, 1, static_cast<int>(wait.count())) <= 0)
-            return r;
-        char buffer[512];
+        if (left <= 0ms || poll(&p, 1, static_cast<int>(left.count()) + 1) <= 0)
+            break;
+        char buffer[8192];
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0) {
             r.hungUp = true;
-            return r;
+            break;
         }
         const auto now = Clock::now();
         r.bytes.append(buffer, static_cast<std::size_t>(n));
         r.times.insert(r.times.end(), static_cast<std::size_t>(n), now);
     }
+    return r;
 }
 
-Received Exchange(const std::string &path, const Text &command, std::chrono::milliseconds silence,
-                  std::chrono::milliseconds firstByte)
+Received Exchange(const std::string &path, const Text &command, std::size_t expected,
+                  std::chrono::milliseconds timeout)
 {
     const int fd = OpenRaw(path);
     if (fd < 0)
         return {};
-    // Blocking for the write only, so that the whole command goes out.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const bool sent = write(fd, command.data(), command.size()) == static_cast<ssize_t>(command.size());
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    Received r = sent ? ReadReply(fd, silence, firstByte) : Received{};
+    const auto sent = Clock::now();
+    Received r = WriteAll(fd, command) ? ReadReply(fd, expected, timeout) : Received{};
+    r.sent = sent;
     close(fd);
-    std::this_thread::sleep_for(30ms);
     return r;
 }

@@ -13,21 +13,28 @@ struct Received
 {
     Text bytes;
     std::vector<std::chrono::steady_clock::time_point> times;
-    bool hungUp = false; // the other side went away
+    std::chrono::steady_clock::time_point sent; // just before the command was written
+    bool hungUp = false;                         // the other side went away
 
-    std::chrono::milliseconds LongestGap() const;
-    std::chrono::milliseconds MedianGap() const;
-    std::chrono::milliseconds Span() const; // first byte to last
+    // From just before the command was written to the last byte.
+    std::chrono::steady_clock::duration Elapsed() const;
+    // From byte i - 1 to byte i.
+    std::chrono::steady_clock::duration GapBefore(std::size_t i) const;
+    std::size_t LargestPiece() const; // the most bytes that came with one read
 };
 
-// Opens a port the way the tool does: raw, 9600 8N1, pending input discarded.
+// Opens a port the way the tool does: raw, 9600 8N1, pending input and
+// output discarded.
 int OpenRaw(const std::string &path);
 
-// Reads until the line has been silent for `silence`, or nothing came
-// within `firstByte`.
-Received ReadReply(int fd, std::chrono::milliseconds silence = 150ms, std::chrono::milliseconds firstByte = 2s);
+// Writes all of bytes (blocking for the write only).
+bool WriteAll(int fd, const Text &bytes);
 
-// Opens the port, sends the command, reads the reply and closes the port
-// again, then leaves it closed a little, as the tool does between commands.
-Received Exchange(const std::string &path, const Text &command, std::chrono::milliseconds silence = 150ms,
-                  std::chrono::milliseconds firstByte = 2s);
+// Reads until `expected` bytes have come, the other side hangs up, or
+// `timeout` has passed; bytes that come with the last read are kept.
+Received ReadReply(int fd, std::size_t expected, std::chrono::milliseconds timeout = 5s);
+
+// Opens the port, sends the command, reads the reply as ReadReply does and
+// closes the port again.
+Received Exchange(const std::string &path, const Text &command, std::size_t expected,
+                  std::chrono::milliseconds timeout = 5s);

@@ -1,25 +1,31 @@
 #include "host/PortDirectory.h"
 #include "host/PortFolder.h"
 #include "PtyClient.h"
+#include "sim/Pace.h"
 #include "sim/Simulator.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using Kind = SimEvent::Kind;
 
 const Text Setting = "+++@@@AAA=setting\r\n";
 const Text Version = "+++@@@AAA=Ver\r\n";
 const Text ReadConfig = "+++@@@AAA=?\r\n";
 const Text Working = "+++@@@AAA=working\r\n";
+const Text SettingReply = "setting ok\r\n";
+const Text VersionReply = "TQ-5520 V1.00 (simulator)\r\n";
 const Text ConfigReply = "+++@@@AAA=" + DefaultConfig + "\r\n";
 
 std::string LinkTarget(const std::string &link)
@@ -33,22 +39,44 @@ bool Exists(const std::string &path)
     return std::filesystem::is_symlink(path) || std::filesystem::exists(path);
 }
 
+// The time count bytes take on the line.
+Clock::duration LineTime(std::size_t count)
+{
+    return ByteTime * static_cast<std::int64_t>(count);
+}
+
+std::size_t Count(const std::vector<SimEvent> &log, Kind kind)
+{
+    return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [&](const SimEvent &e) { return e.kind == kind; }));
+}
+
+// Waits until the log holds at least count events of the kind.
+bool WaitForEvents(const Simulator &sim, Kind kind, std::size_t count = 1)
+{
+    return sim.WaitForLog([&](const auto &log) { return Count(log, kind) >= count; }, 5s);
+}
+
+// Functional checks: the device answers at once, so that a reply is read
+// until its bytes are there and no pacing or stall changes what is seen.
 class SimulatorTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         sim.SetConnectWindow(false);
+        sim.SetPaced(false);
         ASSERT_TRUE(sim.Start()) << sim.Error();
+        started = Clock::now();
     }
 
     // Through the link, as the tool opens the port.
-    Received Ask(const Text &command, std::chrono::milliseconds firstByte = 2s)
+    Received Ask(const Text &command, std::size_t expected, std::chrono::milliseconds timeout = 5s)
     {
-        return Exchange(sim.LinkPath(), command, 150ms, firstByte);
+        return Exchange(sim.LinkPath(), command, expected, timeout);
     }
 
     Simulator sim;
+    Clock::time_point started; // after the power-on of Start()
 };
 
 TEST(SimulatorPorts, LinksTheLowestFreeNumberOrTheOneAskedForAndRemovesItAtStop)
@@ -97,47 +125,93 @@ TEST_F(SimulatorTest, AnswersEachCommand)
         Text command;
         Text reply;
     } cases[] = {
-        {Setting, "setting ok\r\n"},
-        {Version, "TQ-5520 V1.00 (simulator)\r\n"},
+        {Setting, SettingReply},
+        {Version, VersionReply},
         {ReadConfig, ConfigReply},
         {Working, "working ok\r\n"},
         {"hello device\r\n", "echo: hello device\r\n"},
         {"+++@@@AAA=unknown\r\n", "echo: +++@@@AAA=unknown\r\n"},
+        // A long terminal line is one line, and its echo one reply.
+        {Text(3000, 'x') + "\r\n", "echo: " + Text(3000, 'x') + "\r\n"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.command);
-        const Received r = Ask(c.command);
+        SCOPED_TRACE(c.command.substr(0, 40));
+        const Received r = Ask(c.command, c.reply.size());
         EXPECT_EQ(r.bytes, c.reply);
         EXPECT_FALSE(r.hungUp);
     }
+    EXPECT_EQ(sim.Lines().back().size(), 3002u);
 }
 
 TEST_F(SimulatorTest, StoresAWrittenConfigurationAndReadsItBack)
 {
     const Text record = "1200,odd,2400,even,4800,none,230400,odd,0,10000";
-    EXPECT_EQ(Ask("+++@@@AAA=" + record + "\r\n").bytes, "+++@@@AAA=" + record + "\r\n");
+    const Text reply = "+++@@@AAA=" + record + "\r\n";
+    EXPECT_EQ(Ask("+++@@@AAA=" + record + "\r\n", reply.size()).bytes, reply);
     EXPECT_EQ(sim.Config(), record);
-    EXPECT_EQ(Ask(ReadConfig).bytes, "+++@@@AAA=" + record + "\r\n");
+    EXPECT_EQ(Ask(ReadConfig, reply.size()).bytes, reply);
 
     sim.SetConfig("19200,even,38400,odd,57600,none,115200,even,1,2");
-    EXPECT_EQ(Ask(ReadConfig).bytes, "+++@@@AAA=19200,even,38400,odd,57600,none,115200,even,1,2\r\n");
+    const Text stored = "+++@@@AAA=19200,even,38400,odd,57600,none,115200,even,1,2\r\n";
+    EXPECT_EQ(Ask(ReadConfig, stored.size()).bytes, stored);
 }
 
-TEST_F(SimulatorTest, PacesAReplyAtTheLineSpeedWithoutSplittingIt)
+TEST_F(SimulatorTest, PacesBothWaysAtTheLineSpeedUnlessUnpaced)
 {
-    // 62 bytes at about 1.04 ms each; bounds are loose on purpose.
-    const Received r = Ask(ReadConfig);
-    ASSERT_EQ(r.bytes, ConfigReply);
-    EXPECT_GE(r.Span(), 30ms);
-    EXPECT_LT(r.Span(), 2s);
-    EXPECT_LT(r.LongestGap(), 40ms);
+    const Text line = Text(200, 'p') + "\r\n";
+    const Text echo = "echo: " + Text(200, 'p') + "\r\n";
+
+    sim.SetPaced(true);
+    const Received paced = Ask(line, echo.size());
+    ASSERT_EQ(paced.bytes, echo);
+    // The line's bytes reach the device a byte time apart, and the reply's
+    // leave it so: however late anything runs, it cannot be quicker.
+    EXPECT_GE(paced.Elapsed(), LineTime(line.size() + echo.size() - 1));
+
+    sim.SetPaced(false);
+    const Received unpaced = Ask(line, echo.size());
+    EXPECT_EQ(unpaced.bytes, echo);
+    EXPECT_EQ(unpaced.LargestPiece(), echo.size());
+}
+
+TEST_F(SimulatorTest, CatchesUpAfterAStallWithOneWrite)
+{
+    sim.SetPaced(true);
+    sim.SetMisbehaviour(Misbehaviour::TooLong); // 300 bytes, over 300 ms
+    const int fd = OpenRaw(sim.LinkPath());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteAll(fd, Version));
+    const Received first = ReadReply(fd, 1);
+    ASSERT_FALSE(first.bytes.empty());
+    // The device is held up for 200 ms as it logs the next line, which it
+    // takes in while it sends: it falls behind its deadlines.
+    sim.WaitForLog(
+        [&](const auto &) {
+            WriteAll(fd, "\n");
+            std::this_thread::sleep_for(200ms);
+            return true;
+        },
+        5s);
+    const Received rest = ReadReply(fd, 300 - first.bytes.size());
+    close(fd);
+    ASSERT_GE(rest.bytes.size(), 300 - first.bytes.size());
+    // The bytes that fell due meanwhile go out together.
+    EXPECT_GE(rest.LargestPiece(), std::min<std::size_t>(100, 300 - first.bytes.size()));
 }
 
 TEST_F(SimulatorTest, LogsEachLineBetweenAnOpenAndACloseOfThePort)
 {
-    ASSERT_EQ(Ask(Setting).bytes, "setting ok\r\n");
-    ASSERT_EQ(Ask("abc\r\n").bytes, "echo: abc\r\n");
-    ASSERT_TRUE(sim.WaitForLog([](const auto &log) { return log.size() >= 8; }, 5s));
+    const Text lines[] = {Setting, "abc\r\n"};
+    const Text replies[] = {SettingReply, "echo: abc\r\n"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const int fd = OpenRaw(sim.LinkPath());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(WaitForEvents(sim, Kind::Opened, i + 1));
+        ASSERT_TRUE(WriteAll(fd, lines[i]));
+        EXPECT_EQ(ReadReply(fd, replies[i].size()).bytes, replies[i]);
+        close(fd);
+        ASSERT_TRUE(WaitForEvents(sim, Kind::Closed, i + 1));
+    }
 
     const std::vector<SimEvent> log = sim.Log();
     std::vector<Kind> kinds;
@@ -147,15 +221,15 @@ TEST_F(SimulatorTest, LogsEachLineBetweenAnOpenAndACloseOfThePort)
                                         Kind::Reply, Kind::Closed}));
     EXPECT_TRUE(std::is_sorted(log.begin(), log.end(), [](const auto &a, const auto &b) { return a.time < b.time; }));
     EXPECT_EQ(sim.Lines(), (std::vector<Text>{Setting, "abc\r\n"}));
-    EXPECT_EQ(log[2].text, "setting ok\r\n");
+    EXPECT_EQ(log[2].text, SettingReply);
 
     // A line is complete only with its LF, however it is split on the way.
     const int fd = OpenRaw(sim.SlavePath());
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "+++@@@AAA=", 10), 10);
-    std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(write(fd, "Ver\r\n", 5), 5);
-    EXPECT_EQ(ReadReply(fd).bytes, "TQ-5520 V1.00 (simulator)\r\n");
+    ASSERT_TRUE(WriteAll(fd, "+++@@@AAA="));
+    EXPECT_FALSE(sim.WaitForLog([](const auto &log) { return Count(log, Kind::Line) > 2; }, 300ms));
+    ASSERT_TRUE(WriteAll(fd, "Ver\r\n"));
+    EXPECT_EQ(ReadReply(fd, VersionReply.size()).bytes, VersionReply);
     close(fd);
     EXPECT_EQ(sim.Lines().back(), Version);
 
@@ -163,100 +237,110 @@ TEST_F(SimulatorTest, LogsEachLineBetweenAnOpenAndACloseOfThePort)
     EXPECT_TRUE(sim.Log().empty());
 }
 
-TEST_F(SimulatorTest, ConnectWindowRestartsAtPowerCycle)
+TEST_F(SimulatorTest, ConnectWindowClosesAndRestartsAtPowerCycle)
 {
-    sim.SetConnectWindow(true, 300ms);
-    sim.PowerCycle();
-    EXPECT_EQ(Ask(Setting).bytes, "setting ok\r\n");
-    EXPECT_FALSE(Ask(Working).bytes.empty());
-    std::this_thread::sleep_for(400ms);
+    sim.SetConnectWindow(true, 2s);
+    // Surely past the window that began at Start().
+    std::this_thread::sleep_until(started + 2s + 100ms);
+    // The setting command meets silence: the version's answer comes alone,
+    // and the device answers in order.
+    EXPECT_EQ(Ask(Setting + Version, VersionReply.size()).bytes, VersionReply);
 
-    EXPECT_EQ(Ask(Setting, 500ms).bytes, "");
-    EXPECT_FALSE(Ask(Version).bytes.empty());
     sim.PowerCycle();
-    EXPECT_EQ(Ask(Setting).bytes, "setting ok\r\n");
+    EXPECT_EQ(Ask(Setting, SettingReply.size()).bytes, SettingReply);
+    EXPECT_EQ(Ask(Working, 12).bytes, "working ok\r\n");
 }
 
 struct MisbehaviourCase
 {
     Misbehaviour m;
     Text command;
+    std::size_t expected; // bytes to wait for
     std::function<void(const Received &)> check;
 };
 
 TEST_F(SimulatorTest, MisbehavesAsTold)
 {
+    const Text binary = Text(1, '\0') + "setting ok \x80\x81\xFE\xFF" + Text(1, '\0') + "\xB4\xAE\xBF\xDA\r\n";
     const MisbehaviourCase cases[] = {
-        {Misbehaviour::Silent, Setting, [](const Received &r) { EXPECT_EQ(r.bytes, ""); }},
-        {Misbehaviour::CapitalSetting, Setting, [](const Received &r) { EXPECT_EQ(r.bytes, "Setting ok\r\n"); }},
-        {Misbehaviour::CapitalSetting, Version, [](const Received &r) { EXPECT_NE(r.bytes, ""); }},
-        {Misbehaviour::NoPrefix, ReadConfig, [](const Received &r) { EXPECT_EQ(r.bytes, DefaultConfig + "\r\n"); }},
-        {Misbehaviour::NoConfigReply, ReadConfig, [](const Received &r) { EXPECT_EQ(r.bytes, ""); }},
-        {Misbehaviour::NoConfigReply, Setting, [](const Received &r) { EXPECT_EQ(r.bytes, "setting ok\r\n"); }},
-        {Misbehaviour::NoConfigReply, Version, [](const Received &r) { EXPECT_NE(r.bytes, ""); }},
-        {Misbehaviour::CutReply, ReadConfig,
+        {Misbehaviour::CapitalSetting, Setting, 12, [](const Received &r) { EXPECT_EQ(r.bytes, "Setting ok\r\n"); }},
+        {Misbehaviour::CapitalSetting, Version, VersionReply.size(),
+         [](const Received &r) { EXPECT_EQ(r.bytes, VersionReply); }},
+        {Misbehaviour::NoPrefix, ReadConfig, DefaultConfig.size() + 2,
+         [](const Received &r) { EXPECT_EQ(r.bytes, DefaultConfig + "\r\n"); }},
+        // Silence to the read: the version's answer comes alone.
+        {Misbehaviour::NoConfigReply, ReadConfig + Version, VersionReply.size(),
+         [](const Received &r) { EXPECT_EQ(r.bytes, VersionReply); }},
+        {Misbehaviour::NoConfigReply, Setting, 12, [](const Received &r) { EXPECT_EQ(r.bytes, SettingReply); }},
+        {Misbehaviour::CutReply, ReadConfig, ConfigReply.size(),
          [](const Received &r) {
-             EXPECT_EQ(r.bytes, ConfigReply);
-             EXPECT_GE(r.LongestGap(), 50ms);
+             ASSERT_EQ(r.bytes, ConfigReply);
+             EXPECT_GE(r.GapBefore(ConfigReply.size() / 2), 200ms);
          }},
-        {Misbehaviour::TooLong, Version,
+        {Misbehaviour::TooLong, Version, 300,
          [](const Received &r) {
-             EXPECT_GT(r.bytes.size(), 250u);
-             EXPECT_TRUE(r.bytes.starts_with("TQ-5520 V1.00")) << r.bytes;
-             EXPECT_LT(r.LongestGap(), 40ms);
+             EXPECT_EQ(r.bytes.size(), 300u);
+             EXPECT_TRUE(r.bytes.starts_with("TQ-5520 V1.00 (simulator) 0123")) << r.bytes;
+             EXPECT_TRUE(r.bytes.ends_with("\r\n"));
          }},
-        {Misbehaviour::ZeroAndHighBytes, Setting,
+        {Misbehaviour::ZeroAndHighBytes, Setting, binary.size(),
+         [&](const Received &r) { EXPECT_EQ(r.bytes, binary); }},
+        {Misbehaviour::Trickle, Setting, 12,
          [](const Received &r) {
-             EXPECT_NE(r.bytes.find('\0'), Text::npos);
-             EXPECT_NE(r.bytes.find('\x80'), Text::npos);
-             EXPECT_NE(r.bytes.find('\xFF'), Text::npos);
-             EXPECT_NE(r.bytes.find("setting"), Text::npos);
-         }},
-        {Misbehaviour::Trickle, Setting,
-         [](const Received &r) {
-             EXPECT_EQ(r.bytes, "setting ok\r\n");
-             EXPECT_GE(r.MedianGap(), 20ms);
-             EXPECT_LT(r.MedianGap(), 40ms);
+             ASSERT_EQ(r.bytes, SettingReply);
+             EXPECT_GE(r.Elapsed(), 11 * 10ms);
          }},
     };
     for (const MisbehaviourCase &c : cases) {
         SCOPED_TRACE(std::string(MisbehaviourName(c.m)) + " " + c.command);
         sim.SetMisbehaviour(c.m);
-        c.check(Ask(c.command, 500ms));
+        c.check(Ask(c.command, c.expected));
     }
+
+    // Nothing at all: only waiting shows it, and a slow device only makes it
+    // more silent.
+    sim.SetMisbehaviour(Misbehaviour::Silent);
+    EXPECT_EQ(Ask(Setting + Version, 1, 300ms).bytes, "");
 }
 
 TEST_F(SimulatorTest, MisbehavesOnlyForTheGivenLine)
 {
     sim.SetMisbehaviour(Misbehaviour::Silent, Version);
-    EXPECT_EQ(Ask(Setting).bytes, "setting ok\r\n");
-    EXPECT_EQ(Ask(Version, 500ms).bytes, "");
+    EXPECT_EQ(Ask(Version + Setting, SettingReply.size()).bytes, SettingReply);
 }
 
 TEST_F(SimulatorTest, HangsUpMidReplyAndComesBackOnANewPort)
 {
     sim.SetMisbehaviour(Misbehaviour::HangUp);
-    const Received r = Ask(ReadConfig);
+    const Received r = Ask(ReadConfig, ConfigReply.size());
     EXPECT_TRUE(r.hungUp);
-    EXPECT_FALSE(r.bytes.empty());
-    EXPECT_LT(r.bytes.size(), ConfigReply.size());
-    EXPECT_TRUE(ConfigReply.starts_with(r.bytes));
-    ASSERT_TRUE(sim.WaitForLog(
-        [](const auto &log) { return std::any_of(log.begin(), log.end(), [](auto &e) { return e.kind == Kind::HungUp; }); },
-        5s));
+    ASSERT_TRUE(WaitForEvents(sim, Kind::HungUp));
+    // The hang-up discards what the reader had not taken yet, as on a real
+    // port, so only the device's log tells how far the reply got.
+    const std::vector<SimEvent> log = sim.Log();
+    const auto sent = std::find_if(log.begin(), log.end(), [](const SimEvent &e) { return e.kind == Kind::Reply; });
+    ASSERT_NE(sent, log.end());
+    EXPECT_FALSE(sent->text.empty());
+    EXPECT_LT(sent->text.size(), ConfigReply.size());
+    EXPECT_TRUE(ConfigReply.starts_with(sent->text));
+    EXPECT_TRUE(sent->text.starts_with(r.bytes));
 
     EXPECT_EQ(LinkTarget(sim.LinkPath()), sim.SlavePath());
     sim.SetMisbehaviour(Misbehaviour::None);
-    EXPECT_EQ(Ask(Setting).bytes, "setting ok\r\n");
+    EXPECT_EQ(Ask(Setting, SettingReply.size()).bytes, SettingReply);
 }
 
 TEST_F(SimulatorTest, RemovesItsLinkButKeepsServingThePty)
 {
     sim.SetMisbehaviour(Misbehaviour::RemoveLink);
-    EXPECT_EQ(Ask(Setting).bytes, "setting ok\r\n");
+    EXPECT_EQ(Ask(Setting, SettingReply.size()).bytes, SettingReply);
+    // Right after the reply's last byte.
+    const auto end = Clock::now() + 5s;
+    while (Exists(sim.LinkPath()) && Clock::now() < end)
+        std::this_thread::sleep_for(5ms);
     EXPECT_FALSE(Exists(sim.LinkPath()));
     sim.SetMisbehaviour(Misbehaviour::None);
-    EXPECT_EQ(Exchange(sim.SlavePath(), Version).bytes, "TQ-5520 V1.00 (simulator)\r\n");
+    EXPECT_EQ(Exchange(sim.SlavePath(), Version, VersionReply.size()).bytes, VersionReply);
 
     // A link of the same name made by somebody else afterwards stays.
     std::filesystem::create_symlink("/dev/null", sim.LinkPath());
@@ -269,16 +353,85 @@ TEST_F(SimulatorTest, StopCutsALongReplyShort)
     sim.SetMisbehaviour(Misbehaviour::Trickle);
     const int fd = OpenRaw(sim.SlavePath());
     ASSERT_GE(fd, 0);
-    const Text line(200, 'x');
-    ASSERT_EQ(write(fd, (line + "\r\n").data(), line.size() + 2), static_cast<ssize_t>(line.size() + 2));
-    // The echo takes over six seconds at 30 ms a byte.
-    EXPECT_FALSE(ReadReply(fd, 0ms).bytes.empty());
+    // The echo takes ten seconds at 10 ms a byte.
+    ASSERT_TRUE(WriteAll(fd, Text(1000, 'x') + "\r\n"));
+    EXPECT_FALSE(ReadReply(fd, 1).bytes.empty());
     const std::string link = sim.LinkPath();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     sim.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_LT(Clock::now() - start, 5s);
     EXPECT_FALSE(Exists(link));
     close(fd);
+}
+
+// How a writer of a long line ends.
+enum class LineEnd
+{
+    FlushSoon,          // flushes its output a quarter of a second after the write
+    FlushAfterLineTime, // flushes once the line has had its time on the line
+    CloseAndReopen,     // closes the port at once, then opens it again
+};
+
+struct LineCase
+{
+    const char *what;
+    bool paced;
+    LineEnd end;
+    bool whole; // the device got the whole line
+};
+
+TEST(SimulatorLine, AFlushLosesWhatIsNotThroughYetOnAPacedLine)
+{
+    const LineCase cases[] = {
+        {"paced, flushed soon", true, LineEnd::FlushSoon, false},
+        {"unpaced, flushed soon", false, LineEnd::FlushSoon, true},
+        {"paced, flushed after the line's time", true, LineEnd::FlushAfterLineTime, true},
+        {"paced, closed at once", true, LineEnd::CloseAndReopen, true},
+    };
+    // 833 ms on a 9600-baud line.
+    const Text line = Text(798, 'x') + "\r\n";
+    for (const LineCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Simulator sim;
+        sim.SetConnectWindow(false);
+        sim.SetPaced(c.paced);
+        ASSERT_TRUE(sim.Start()) << sim.Error();
+        int fd = OpenRaw(sim.SlavePath());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(WaitForEvents(sim, Kind::Opened));
+
+        ASSERT_TRUE(WriteAll(fd, line));
+        const auto written = Clock::now();
+        switch (c.end) {
+        case LineEnd::FlushSoon:
+            std::this_thread::sleep_until(written + 250ms);
+            tcflush(fd, TCOFLUSH);
+            // Ends whatever part of the line got through.
+            ASSERT_TRUE(WriteAll(fd, "\r\n"));
+            break;
+        case LineEnd::FlushAfterLineTime:
+            std::this_thread::sleep_until(written + LineTime(line.size()) + 500ms);
+            tcflush(fd, TCOFLUSH);
+            break;
+        case LineEnd::CloseAndReopen:
+            close(fd);
+            ASSERT_TRUE(WaitForEvents(sim, Kind::Closed));
+            // The tool's open flushes the port, which must not take back what
+            // was sent before the close.
+            fd = OpenRaw(sim.SlavePath());
+            ASSERT_GE(fd, 0);
+            break;
+        }
+        ASSERT_TRUE(WaitForEvents(sim, Kind::Line));
+        const Text got = sim.Lines().front();
+        if (c.whole) {
+            EXPECT_EQ(got, line);
+        } else {
+            EXPECT_LT(got.size(), line.size());
+            EXPECT_EQ(got, Text(got.size() - 2, 'x') + "\r\n");
+        }
+        close(fd);
+    }
 }
 
 } // namespace
