@@ -98,7 +98,6 @@ public:
     void SetPaced(bool paced);
 
     void SetConnectWindow(bool on, std::chrono::milliseconds length = std::chrono::seconds(5));
-    void SetPaced(bool) {}
     // Power-on again: the connect window restarts and setting mode ends.
     void PowerCycle();
 

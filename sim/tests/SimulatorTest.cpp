@@ -1,4 +1,3 @@
-#include "host/PortDirectory.h"
 #include "host/PortFolder.h"
 #include "PtyClient.h"
 #include "sim/Pace.h"
@@ -93,7 +92,7 @@ TEST(SimulatorPorts, LinksTheLowestFreeNumberOrTheOneAskedForAndRemovesItAtStop)
     EXPECT_EQ(seventh.PortNumber(), 7);
     EXPECT_EQ(first.LinkPath(), PortFolder() + "/com1");
     EXPECT_EQ(LinkTarget(first.LinkPath()), first.SlavePath());
-    EXPECT_EQ(PortDirectory().Resolve(7)->DevicePath, seventh.SlavePath());
+    EXPECT_EQ(PortLinkTarget(7), seventh.SlavePath());
 
     EXPECT_FALSE(clash.Start(2));
     EXPECT_NE(clash.Error().find("COM2"), std::string::npos) << clash.Error();
