@@ -83,6 +83,8 @@ public:
 
     bool ReadDocument(JsonObject &object)
     {
+        if (text.size() > MaxJsonTextSize)
+            return Fail("longer than " + std::to_string(MaxJsonTextSize) + " bytes");
         if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
             pos = 3;
             lineStart = 3;

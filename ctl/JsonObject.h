@@ -34,6 +34,7 @@ struct JsonObject
 // trailing commas, no raw control characters in strings, no unknown escapes,
 // no unpaired surrogates, no invalid UTF-8. Values inside arrays and objects
 // are checked and skipped; they may be nested at most MaxJsonNesting deep.
+// A text longer than MaxJsonTextSize bytes is refused at line 1, column 1.
 // Lines end at LF (CR LF included); a column counts characters, the first is
 // 1, a byte-order mark is not counted.
 // False with "line L, column C: <what>" for a text that is not such an object
@@ -42,6 +43,9 @@ bool ReadJsonObject(const std::string &text, JsonObject &object, std::string &er
 
 // The object's own braces count as the first level.
 inline constexpr int MaxJsonNesting = 64;
+
+// Longer texts are refused whole; a configuration file is well under 1 KiB.
+inline constexpr size_t MaxJsonTextSize = 1 << 20;
 
 // A JSON string literal for UTF-8 text, quotes included: '"', '\\' and the
 // control characters escaped, all else as it is. A byte that is not part of

@@ -142,7 +142,7 @@ TEST(JsonObject, RefusesWhatIsNotStrictJsonAtItsPlace)
     }
 }
 
-TEST(JsonObject, BoundsNestingWithoutDeepRecursion)
+TEST(JsonObject, BoundsNestingAndSizeWithoutDeepRecursion)
 {
     const auto nested = [](size_t depth) {
         return "{\"a\": " + std::string(depth, '[') + std::string(depth, ']') + "}";
@@ -162,6 +162,10 @@ TEST(JsonObject, BoundsNestingWithoutDeepRecursion)
     EXPECT_EQ(error, "line 1, column " + std::to_string(1 + 5 * MaxJsonNesting) + ": nested too deeply");
     EXPECT_FALSE(ReadJsonObject(std::string(100000, '['), object, error));
     EXPECT_EQ(error, "line 1, column 1: expected '{'");
+
+    EXPECT_TRUE(ReadJsonObject(std::string(MaxJsonTextSize - 2, '\n') + "{}", object, error)) << error;
+    EXPECT_FALSE(ReadJsonObject(std::string(MaxJsonTextSize - 1, '\n') + "{}", object, error));
+    EXPECT_EQ(error, "line 1, column 1: longer than 1048576 bytes");
 }
 
 TEST(JsonObject, QuotesTextAsValidJson)
