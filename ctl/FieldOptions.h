@@ -10,7 +10,7 @@
 // Values are written as in the configuration file: a baud rate exactly as in
 // BaudTable, a parity in lower case, N an integer 0..10000 written as JSON
 // writes it (digits, no sign but '-', no leading zero, no spaces: "1e3",
-// "+5", " 5" and "05" are refused). The baud rate comes first when both are
+// "+5", " 5" and "05" are refused; "-0" is 0, as in the file). The baud rate comes first when both are
 // given. Each option may be given once; --com1 115200 --com1 even is refused
 // too, as one option with two meanings.
 
