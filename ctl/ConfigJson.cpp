@@ -1,0 +1,133 @@
+#include "ctl/ConfigJson.h"
+
+#include "ctl/JsonObject.h"
+#include "protocol/Commands.h"
+
+namespace {
+
+// Field i of FieldNames: 0..7 are the channels' baud and parity in turn.
+int &FieldValue(Configuration &config, size_t field)
+{
+    if (field == 8)
+        return config.Timeout;
+    if (field == 9)
+        return config.Interval;
+    return field % 2 == 0 ? config.Baud[field / 2] : config.Parity[field / 2];
+}
+
+template <size_t N>
+std::string TableEntry(const std::array<Text, N> &table, int index, bool quoted)
+{
+    if (index < 0 || size_t(index) >= N)
+        return "null";
+    return quoted ? JsonQuoted(table[size_t(index)]) : table[size_t(index)];
+}
+
+std::string WrittenValue(const Configuration &config, size_t field)
+{
+    if (field == 8)
+        return std::to_string(config.Timeout);
+    if (field == 9)
+        return std::to_string(config.Interval);
+    if (field % 2 == 0)
+        return TableEntry(BaudTable, config.Baud[field / 2], false);
+    return TableEntry(ParityTable, config.Parity[field / 2], true);
+}
+
+int FieldIndex(const std::string &name)
+{
+    for (size_t i = 0; i < FieldNames.size(); ++i) {
+        if (FieldNames[i] == name)
+            return int(i);
+    }
+    return -1;
+}
+
+// The value as a message shows it.
+std::string Shown(const JsonMember &member)
+{
+    switch (member.Kind) {
+    case JsonMember::Type::String:
+        return JsonQuoted(member.Value);
+    case JsonMember::Type::Array:
+        return "an array";
+    case JsonMember::Type::Object:
+        return "an object";
+    default:
+        return member.Value;
+    }
+}
+
+// What is wrong with the member as the value of the field, empty when nothing.
+std::string FieldFault(const JsonMember &member, size_t field, int &value)
+{
+    const bool parity = field < 8 && field % 2 == 1;
+    if (parity) {
+        if (member.Kind != JsonMember::Type::String)
+            return "expected a string, got " + Shown(member);
+        value = ParityIndex(member.Value);
+        return value < 0 ? Shown(member) + " is not one of " + ParityChoices() : "";
+    }
+    if (member.Kind != JsonMember::Type::Integer)
+        return "expected an integer, got " + Shown(member);
+    if (field < 8) {
+        value = BaudIndex(member.Value);
+        return value < 0 ? member.Value + " is not one of " + BaudChoices() : "";
+    }
+    if (!member.Integer || *member.Integer < 0 || *member.Integer > NumberFieldMaximum)
+        return member.Value + " is outside 0.." + std::to_string(NumberFieldMaximum);
+    value = *member.Integer;
+    return "";
+}
+
+} // namespace
+
+std::string ConfigurationToJson(const Configuration &config, const std::string &versionUtf8)
+{
+    std::string json = "{\n";
+    for (size_t i = 0; i < FieldNames.size(); ++i) {
+        const bool last = i + 1 == FieldNames.size() && versionUtf8.empty();
+        json += "  " + JsonQuoted(FieldNames[i]) + ": " + WrittenValue(config, i) + (last ? "\n" : ",\n");
+    }
+    if (!versionUtf8.empty())
+        json += "  \"version\": " + JsonQuoted(versionUtf8) + "\n";
+    return json + "}\n";
+}
+
+bool ConfigurationFromJson(const std::string &text, Configuration &config, std::string &error)
+{
+    JsonObject object;
+    if (!ReadJsonObject(text, object, error))
+        return false;
+    Configuration read;
+    std::array<bool, FieldNames.size()> seen{};
+    for (const JsonMember &member : object.Members) {
+        const std::string line = "line " + std::to_string(member.Line) + ": ";
+        if (member.Name == "version") {
+            if (member.Kind != JsonMember::Type::String) {
+                error = line + "version: expected a string, got " + Shown(member);
+                return false;
+            }
+            continue;
+        }
+        const int field = FieldIndex(member.Name);
+        if (field < 0) {
+            error = line + "unknown field " + JsonQuoted(member.Name);
+            return false;
+        }
+        const std::string fault = FieldFault(member, size_t(field), FieldValue(read, size_t(field)));
+        if (!fault.empty()) {
+            error = line + member.Name + ": " + fault;
+            return false;
+        }
+        seen[size_t(field)] = true;
+    }
+    for (size_t i = 0; i < FieldNames.size(); ++i) {
+        if (!seen[i]) {
+            error = "line " + std::to_string(object.Line) + ": missing field " + JsonQuoted(FieldNames[i]);
+            return false;
+        }
+    }
+    config = read;
+    return true;
+}
