@@ -13,7 +13,7 @@ const Text ReadLine = Prefix + "?\r\n";
 const Text WorkingLine = Prefix + "working\r\n";
 const Text CrLf = "\r\n";
 
-const std::array<std::pair<Misbehaviour, const char *>, 11> Names = {{
+const std::array<std::pair<Misbehaviour, const char *>, 12> Names = {{
     {Misbehaviour::None, "none"},
     {Misbehaviour::Silent, "silent"},
     {Misbehaviour::CapitalSetting, "capital"},
@@ -25,6 +25,7 @@ const std::array<std::pair<Misbehaviour, const char *>, 11> Names = {{
     {Misbehaviour::Trickle, "trickle"},
     {Misbehaviour::HangUp, "hangup"},
     {Misbehaviour::RemoveLink, "unlink"},
+    {Misbehaviour::IgnoreWrite, "nowrite"},
 }};
 
 bool EndsWith(const Text &text, const Text &end)
@@ -120,6 +121,8 @@ void Misbehave(Reply &reply, Misbehaviour m, const Text &line)
     case Misbehaviour::HangUp:
         reply.hangUpBefore = std::max<std::size_t>(bytes.size() / 2, 1);
         break;
+    case Misbehaviour::IgnoreWrite: // decided before the answer, see AnswerLine
+        break;
     case Misbehaviour::RemoveLink:
         reply.removeLinkAfter = true;
         break;
@@ -148,6 +151,12 @@ bool MisbehaviourFromName(const std::string &name, Misbehaviour &m)
 
 Reply AnswerLine(DeviceState &state, const Text &line, std::chrono::steady_clock::time_point arrived)
 {
+    const bool misbehaving = state.misbehaviourOnlyFor.empty() || state.misbehaviourOnlyFor == line;
+    if (misbehaving && state.misbehaviour == Misbehaviour::IgnoreWrite && IsConfigWrite(line)) {
+        Reply kept;
+        kept.bytes = Prefix + state.config + CrLf;
+        return kept;
+    }
     Reply reply;
     reply.bytes = SoundAnswer(state, line, arrived);
     if (state.misbehaviourOnlyFor.empty() || state.misbehaviourOnlyFor == line)

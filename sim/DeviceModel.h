@@ -22,6 +22,7 @@ enum class Misbehaviour
     Trickle,          // 10 ms between the bytes of a reply
     HangUp,           // hangs up halfway through a reply
     RemoveLink,       // the port's link disappears after the reply
+    IgnoreWrite,      // answers a configuration write, but keeps the old configuration
 };
 
 // The command-line name of a misbehaviour ("none", "silent", ...).

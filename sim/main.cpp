@@ -39,6 +39,7 @@ const char *const Usage =
     "                      trickle   10 ms between the bytes of a reply\n"
     "                      hangup    hang up halfway through a reply (the port comes back)\n"
     "                      unlink    remove the port's link after the first reply\n"
+    "                      nowrite   answer a configuration write but keep the old one\n"
     "  --help            show this text\n"
     "\n"
     "Press Enter (or send SIGUSR1) to power the device on again, which restarts\n"

@@ -69,7 +69,7 @@ TEST(DeviceModel, OnlyATenFieldWriteIsStored)
 TEST(DeviceModel, MisbehaviourNamesRoundTrip)
 {
     for (const char *name : {"none", "silent", "capital", "noprefix", "noconfig", "cut", "long", "binary", "trickle",
-                             "hangup", "unlink"}) {
+                             "hangup", "unlink", "nowrite"}) {
         Misbehaviour m;
         ASSERT_TRUE(MisbehaviourFromName(name, m)) << name;
         EXPECT_STREQ(MisbehaviourName(m), name);
