@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 double MsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -35,23 +39,48 @@ double Worst(const std::vector<double> &values)
 
 namespace {
 
-double UntilPublishedMs(double turnAroundMs, std::size_t replyBytes)
+// From the end of the send to the reply being out.
+double AfterSendMs(double lineMs, std::size_t commandBytes, std::size_t replyBytes)
 {
-    return turnAroundMs + double(replyBytes - 1) * ByteMs + SilenceMs;
+    return lineMs + SimTurnAroundMs + double(replyBytes - 1) * ByteMs + SilenceMs - double(commandBytes) * ByteMs;
 }
 
 } // namespace
 
-double ExchangeFloorMs(double turnAroundMs, std::size_t replyBytes)
+double ExchangeFloorMs(double lineMs, std::size_t commandBytes, std::size_t replyBytes)
 {
-    return ReopenMs + std::ceil(UntilPublishedMs(turnAroundMs, replyBytes) / StepMs) * StepMs;
+    const double wait = std::ceil(AfterSendMs(lineMs, commandBytes, replyBytes) / StepMs) * StepMs;
+    return ReopenMs + double(commandBytes) * ByteMs + std::max(wait, StepMs);
 }
 
-std::string ExchangeFloorParts(double turnAroundMs, std::size_t replyBytes)
+std::string ExchangeFloorParts(double lineMs, std::size_t commandBytes, std::size_t replyBytes)
 {
-    const double waited = ExchangeFloorMs(turnAroundMs, replyBytes) - ReopenMs;
-    return "200 + " + Fixed(waited, 0) + " (" + Fixed(turnAroundMs) + " + " + std::to_string(replyBytes - 1) +
-           " × 1.04 + 40 = " + Fixed(UntilPublishedMs(turnAroundMs, replyBytes)) + " → " + Fixed(waited, 0) + ")";
+    const double command = double(commandBytes) * ByteMs;
+    const double waited = ExchangeFloorMs(lineMs, commandBytes, replyBytes) - ReopenMs - command;
+    return "200 + " + Fixed(command) + " (" + std::to_string(commandBytes) + " × 1.04) + " + Fixed(waited, 0) + " (" +
+           Fixed(lineMs) + " + 3 + " + std::to_string(replyBytes - 1) + " × 1.04 + 40 − " + Fixed(command) + " = " +
+           Fixed(AfterSendMs(lineMs, commandBytes, replyBytes)) + " → " + Fixed(waited, 0) + ")";
+}
+
+BusyLoops::BusyLoops()
+{
+    for (int i = 0; i < 2; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (volatile unsigned long n = 0;; ++n) {
+            }
+        }
+        if (pid > 0)
+            m_pids.push_back(pid);
+    }
+}
+
+BusyLoops::~BusyLoops()
+{
+    for (int pid : m_pids) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
 }
 
 std::string Fixed(double value, int decimals)

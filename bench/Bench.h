@@ -18,10 +18,9 @@ constexpr double ReopenMs = 200.0;
 constexpr double SilenceMs = 40.0;
 // The reply wait looks at the flag after every step of this length.
 constexpr double StepMs = 20.0;
-// The simulator writes a reply's first byte this long after it has read the
-// command's LF, and each further byte one byte time after the one before. It
-// looks at a port that has been closed only every 5 ms, so after a reopen it
-// reads the command up to 5 ms late; the benchmarks measure that part.
+// The simulator writes a reply's first byte this long after the command's LF
+// has come through, and each further byte one byte time after the one before.
+// It takes in the command at the line's pace too.
 constexpr double SimTurnAroundMs = 3.0;
 
 double MsBetween(Clock::time_point from, Clock::time_point to);
@@ -31,13 +30,28 @@ double Median(std::vector<double> values);
 double Percentile(std::vector<double> values, double percent);
 double Worst(const std::vector<double> &values);
 
-// One command exchange as the protocol allows it at best: the reopen, then,
-// from the send of the command, the simulator's turn-around, the reply's
-// bytes one byte time apart and the silence, rounded up to the steps of the
-// reply wait. Over the pty the command reaches the simulator at once.
-double ExchangeFloorMs(double turnAroundMs, std::size_t replyBytes);
+// One command exchange as the protocol allows it at best: the reopen; the
+// command's bytes on the line, which the send waits out; then the reply wait
+// in steps of 20 ms until the reply is out: the command's last byte comes
+// through lineMs after the send began (measured: the simulator logs it), the
+// turn-around, the reply's bytes one byte time apart and the silence.
+double ExchangeFloorMs(double lineMs, std::size_t commandBytes, std::size_t replyBytes);
 // The same, with its parts spelled out.
-std::string ExchangeFloorParts(double turnAroundMs, std::size_t replyBytes);
+std::string ExchangeFloorParts(double lineMs, std::size_t commandBytes, std::size_t replyBytes);
+
+// Two other programs that keep both cores busy at normal priority while the
+// object lives.
+class BusyLoops
+{
+public:
+    BusyLoops();
+    ~BusyLoops();
+    BusyLoops(const BusyLoops &) = delete;
+    BusyLoops &operator=(const BusyLoops &) = delete;
+
+private:
+    std::vector<int> m_pids;
+};
 
 std::string Fixed(double value, int decimals = 1);
 

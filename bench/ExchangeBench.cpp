@@ -1,12 +1,15 @@
-// READ and a full connection, click to result, against the simulator in this
-// process over a real pty.
+// READ, a full connection and SEND of the longest line, click to result,
+// against the simulator in this process over a real pty; READ and the
+// connection also while two other programs keep both cores busy.
 
 #include "Bench.h"
 #include "BenchWindow.h"
 #include "app/Controls.h"
+#include "protocol/Commands.h"
 #include "sim/Simulator.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <array>
 
@@ -31,13 +34,14 @@ struct Click
     double ms = 0;
     double floorMs = 0;
     bool answered = false; // every command was read and answered
-    std::vector<double> turnArounds;
+    std::vector<double> lineMs;
+    std::vector<std::size_t> commandBytes;
     std::vector<std::size_t> replyBytes;
 };
 
 // Clicks the button. The command of every exchange is shown in SendTextEdit
 // just before it goes out, which marks the send; the simulator's log tells
-// when it read the command and what it answered.
+// when the command came through and what it answered.
 Click TimedClick(Simulator &sim, BenchWindow &bench, Button *button, bool connecting)
 {
     std::vector<Clock::time_point> sends;
@@ -62,8 +66,9 @@ Click TimedClick(Simulator &sim, BenchWindow &bench, Button *button, bool connec
         return click;
     click.floorMs = connecting ? ReopenMs : 0;
     for (std::size_t i = 0; i < sends.size(); ++i) {
-        click.turnArounds.push_back(MsBetween(sends[i], lines[i].time) + SimTurnAroundMs);
-        click.floorMs += ExchangeFloorMs(click.turnArounds[i], click.replyBytes[i]);
+        click.lineMs.push_back(MsBetween(sends[i], lines[i].time));
+        click.commandBytes.push_back(lines[i].text.size());
+        click.floorMs += ExchangeFloorMs(click.lineMs[i], click.commandBytes[i], click.replyBytes[i]);
     }
     return click;
 }
@@ -84,22 +89,21 @@ std::vector<double> Field(const std::vector<Click> &clicks, double Click::*field
     return values;
 }
 
-std::vector<double> TurnArounds(const std::vector<Click> &clicks, std::size_t exchange)
+std::vector<double> LineTimes(const std::vector<Click> &clicks, std::size_t exchange)
 {
     std::vector<double> values;
     for (const Click &click : clicks)
-        values.push_back(click.turnArounds.at(exchange));
+        values.push_back(click.lineMs.at(exchange));
     return values;
 }
 
-// A reply that comes cut in two (the GUI thread held up for 40 ms on a busy
-// machine) spoils that click; it is counted and left out.
 std::string Spoiled(int spoiled)
 {
-    return spoiled == 0 ? std::string() : "; " + std::to_string(spoiled) + " spoiled by a cut reply, left out";
+    return spoiled == 0 ? std::string() : "; " + std::to_string(spoiled) + " failed, left out";
 }
 
-void MeasureRead(Simulator &sim, BenchWindow &bench, int runs)
+void MeasureRead(Simulator &sim, BenchWindow &bench, int runs, const std::string &load, double goalMedian,
+                 double goalWorst)
 {
     std::vector<Click> clicks;
     int spoiled = 0;
@@ -118,51 +122,85 @@ void MeasureRead(Simulator &sim, BenchWindow &bench, int runs)
         if (shown && run > 0)
             clicks.push_back(click);
     }
-    const double turnAround = Median(TurnArounds(clicks, 0));
     const std::vector<double> overheads = Overheads(clicks);
-    PrintRow("READ, click to configuration shown (" + std::to_string(runs) + Spoiled(spoiled) + ")",
+    const double median = Median(overheads);
+    const double worst = Worst(overheads);
+    PrintRow("READ, click to configuration shown (" + std::to_string(runs) + Spoiled(spoiled) + ")" + load,
              "median " + Fixed(Median(Field(clicks, &Click::ms))) + " ms, worst " +
                  Fixed(Worst(Field(clicks, &Click::ms))) + " ms",
              Fixed(Median(Field(clicks, &Click::floorMs)), 0) + " ms = " +
-                 ExchangeFloorParts(turnAround, clicks.front().replyBytes[0]) + ", median turn-around",
-             "median " + Fixed(Median(overheads)) + " ms, worst " + Fixed(Worst(overheads)) + " ms",
-             "< 5 ms (median)", YesNo(Median(overheads) < 5));
+                 ExchangeFloorParts(Median(LineTimes(clicks, 0)), clicks.front().commandBytes[0],
+                                    clicks.front().replyBytes[0]) + ", median",
+             "median " + Fixed(median) + " ms, worst " + Fixed(worst) + " ms",
+             "< " + Fixed(goalMedian, 0) + " ms median" + (goalWorst > 0 ? ", < " + Fixed(goalWorst, 0) + " ms worst" : ""),
+             YesNo(median < goalMedian && (goalWorst <= 0 || worst < goalWorst)));
 }
 
-void MeasureConnection(Simulator &sim, BenchWindow &bench, int runs)
+void MeasureConnection(Simulator &sim, BenchWindow &bench, int runs, const std::string &load, double goalPerExchange)
 {
     std::vector<Click> clicks;
     int spoiled = 0;
+    Button *conn = Find<Button>(bench.window, "ConnButton");
     for (int run = 0; clicks.size() < std::size_t(runs); ++run) { // run 0 warms up
-        const Click click = TimedClick(sim, bench, Find<Button>(bench.window, "ConnButton"), true);
-        const bool connected = bench.link.LinkOpen == 1 && Find<Button>(bench.window, "ConnButton")->Caption() == "    " &&
-                               bench.messages.empty() && click.answered && click.replyBytes.size() == 3;
+        const Click click = TimedClick(sim, bench, conn, true);
+        const bool connected = bench.link.LinkOpen == 1 && conn->Caption() == "    " && bench.messages.empty() &&
+                               click.answered && click.replyBytes.size() == 3;
         bench.messages.clear();
         if (!connected && ++spoiled > runs)
             Fail("the tool did not connect");
         if (connected && run > 0)
             clicks.push_back(click);
         if (bench.link.LinkOpen == 1)
-            Find<Button>(bench.window, "ConnButton")->click(); // disconnects
+            conn->click(); // disconnects
         if (bench.link.LinkOpen != 0)
             Fail("a disconnection failed");
     }
     std::string parts = "200";
-    std::string turnArounds;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const double turnAround = Median(TurnArounds(clicks, i));
-        parts += " + " + Fixed(ExchangeFloorMs(turnAround, clicks.front().replyBytes[i]), 0);
-        turnArounds += (i ? ", " : "") + Fixed(turnAround);
-    }
+    for (std::size_t i = 0; i < 3; ++i)
+        parts += " + " + Fixed(ExchangeFloorMs(Median(LineTimes(clicks, i)), clicks.front().commandBytes[i],
+                                               clicks.front().replyBytes[i]), 0);
     const double overhead = Median(Overheads(clicks));
-    PrintRow("Full connection, click to connected (median of " + std::to_string(runs) + Spoiled(spoiled) + ")",
+    PrintRow("Full connection, click to connected (median of " + std::to_string(runs) + Spoiled(spoiled) + ")" + load,
              Fixed(Median(Field(clicks, &Click::ms))) + " ms",
-             Fixed(Median(Field(clicks, &Click::floorMs)), 0) + " ms = " + parts +
-                 " (median turn-arounds " + turnArounds + " ms; replies of " +
+             Fixed(Median(Field(clicks, &Click::floorMs)), 0) + " ms = " + parts + " (commands of " +
+                 std::to_string(clicks.front().commandBytes[0]) + ", " + std::to_string(clicks.front().commandBytes[1]) +
+                 ", " + std::to_string(clicks.front().commandBytes[2]) + " bytes, replies of " +
                  std::to_string(clicks.front().replyBytes[0]) + ", " + std::to_string(clicks.front().replyBytes[1]) +
-                 ", " + std::to_string(clicks.front().replyBytes[2]) + " bytes)",
-             Fixed(overhead) + " ms, " + Fixed(overhead / 3) + " ms per exchange", "< 5 ms per exchange (median)",
-             YesNo(overhead / 3 < 5));
+                 ", " + std::to_string(clicks.front().replyBytes[2]) + ")",
+             Fixed(overhead) + " ms, " + Fixed(overhead / 3) + " ms per exchange",
+             "< " + Fixed(goalPerExchange, 0) + " ms per exchange (median)", YesNo(overhead / 3 < goalPerExchange));
+}
+
+// SEND of the longest line the terminal takes: the window is held while the
+// line goes out, and no longer.
+void MeasureLongLine(BenchWindow &bench, int runs)
+{
+    if (bench.link.LinkOpen != 1)
+        ConnectOrFail(bench);
+    std::vector<double> held;
+    for (int run = 0; run < runs; ++run) {
+        bench.link.Window.SendTextEdit->SetContent(Text(LongestTerminalLine, 'x'));
+        Clock::time_point last = Clock::now();
+        double longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest, MsBetween(last, now));
+            last = now;
+        });
+        tick.start(2);
+        Find<Button>(bench.window, "SendButton")->click();
+        // The echo comes back before the next line goes.
+        HandleEventsUntil([&] { return bench.link.Window.ReceiveTextEdit->Content().rfind("echo: ", 0) == 0; },
+                          std::chrono::seconds(10));
+        HandleEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+        held.push_back(longest);
+    }
+    const double line = double(LongestTerminalLine + 2) * ByteMs;
+    PrintRow("SEND of the longest line (" + std::to_string(LongestTerminalLine) + " bytes), longest time the window "
+             "handles no event (worst of " + std::to_string(runs) + ")",
+             Fixed(Worst(held)) + " ms", Fixed(line) + " ms: the line and its CR LF on the wire",
+             Fixed(Worst(held) - line) + " ms", "about a second (< 1100 ms)", YesNo(Worst(held) < 1100));
 }
 
 } // namespace
@@ -178,8 +216,16 @@ int main(int argc, char **argv)
     if (bench.link.SerialPort.PortNumber() != sim.PortNumber())
         Fail("the simulator's port is not the first in the list");
 
-    MeasureRead(sim, bench, 50);
+    MeasureRead(sim, bench, 50, "", 5, 0);
     Find<Button>(bench.window, "ConnButton")->click(); // disconnects
-    MeasureConnection(sim, bench, 20);
+    MeasureConnection(sim, bench, 20, "", 5);
+    MeasureLongLine(bench, 5);
+    Find<Button>(bench.window, "ConnButton")->click();
+    {
+        const BusyLoops busy;
+        MeasureRead(sim, bench, 50, ", both cores busy", 10, 60);
+        Find<Button>(bench.window, "ConnButton")->click();
+        MeasureConnection(sim, bench, 20, ", both cores busy", 10);
+    }
     return 0;
 }

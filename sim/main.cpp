@@ -1,8 +1,11 @@
 // tq5520-sim: a TQ-5520 on a pseudo-terminal, for running the tool without
 // the hardware.
 
+#include "host/PortDirectory.h"
+#include "host/PortFolder.h"
 #include "sim/Simulator.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +23,8 @@ const char *const Usage =
     "write (+++@@@AAA= and ten comma-separated fields) and =working, each ended\n"
     "by CR LF, at 9600 baud; any other line comes back as \"echo: <line>\".\n"
     "\n"
-    "  --port N          serve as COMN (default: the lowest free number from 1)\n"
+    "  --port N          serve as COMN (default: the lowest number that no port of\n"
+    "                    this machine has)\n"
     "  --no-window       accept the setting command at any time; by default it is\n"
     "                    accepted only within 5 s of power-on, as by the device\n"
     "  --unpaced         answer each line at once in one piece and take in received\n"
@@ -142,6 +146,21 @@ bool PowerButtonPressed(bool &watching)
     return true;
 }
 
+// The lowest number that neither a port-folder link nor a serial device of
+// this machine has: a tool already running keeps its devices' numbers and
+// would not let a link take one of them.
+int FreePortNumber()
+{
+    PortDirectory ports;
+    std::vector<ComPortEntry> present;
+    ports.EnumerateComPorts(present);
+    for (int n = 1;; ++n) {
+        const bool taken = std::any_of(present.begin(), present.end(), [n](const ComPortEntry &e) { return e.PortNumber == n; });
+        if (!taken && access(PortLinkPath(n).c_str(), F_OK) != 0)
+            return n;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -167,6 +186,8 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGTTIN, SIG_IGN);
 
+    if (port == 0)
+        port = FreePortNumber();
     if (!sim.Start(port)) {
         std::fprintf(stderr, "tq5520-sim: %s\n", sim.Error().c_str());
         return 1;

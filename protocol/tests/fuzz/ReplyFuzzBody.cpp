@@ -20,8 +20,9 @@ namespace {
 std::vector<bool> CharacterStarts(const Text &text)
 {
     std::vector<bool> starts(text.size() + 1, false);
-    for (size_t i = 0; i <= text.size(); i += (i < text.size() && (unsigned char)text[i] >= 0x80) ? 2 : 1)
-        starts[std::min(i, text.size())] = true;
+    for (size_t i = 0; i < text.size(); i += (unsigned char)text[i] >= 0x80 ? 2 : 1)
+        starts[i] = true;
+    starts[text.size()] = true; // the end, also after a lone lead byte
     return starts;
 }
 
