@@ -81,8 +81,6 @@ void MeasureFrame(BenchWindow &bench, int frames)
         const double wall = MsBetween(start, Clock::now());
         const double cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
         const double gui = CpuMs(CLOCK_THREAD_CPUTIME_ID) - gui0;
-        // An echo cut in two (the GUI thread held up for 40 ms on a busy
-        // machine) is left out.
         if (!published && ++spoiled > frames)
             Fail("the 250-byte echo was not published");
         if (!published || bench.link.LinkOpen != 1)
@@ -91,9 +89,9 @@ void MeasureFrame(BenchWindow &bench, int frames)
         guiShares.push_back(100.0 * gui / wall);
     }
     const double share = Median(shares);
-    PrintRow("CPU during a 250-byte frame, first byte to publication (median of " + std::to_string(frames) + ")",
-             Fixed(share) + " % of a core (GUI thread " + Fixed(Median(guiShares)) + " %)",
-             "100 %: the receive worker's busy wait", Fixed(share - 100.0) + " %", "busy wait only", "—");
+    PrintRow("CPU during a 250-byte reply, first byte to publication (median of " + std::to_string(frames) + ")",
+             Fixed(share, 2) + " % of a core (GUI thread " + Fixed(Median(guiShares), 2) + " %)", "0 %",
+             Fixed(share, 2) + " %", "< 5 % of a core", YesNo(share < 5));
 }
 
 } // namespace

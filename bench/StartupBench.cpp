@@ -145,8 +145,8 @@ int main(int argc, char **argv)
     const double floorMs = Median(minimalMs);
     PrintRow("Start to a visible (mapped) window under Xvfb (median of " + std::to_string(runs) + ")",
              Fixed(ms) + " ms", Fixed(floorMs) + " ms: minimal Qt 6 Widgets window",
-             Fixed(ms - floorMs) + " ms (" + Fixed(ms / floorMs, 2) + " × the floor)", "≤ 1.5 × the floor",
-             YesNo(ms <= 1.5 * floorMs));
+             Fixed(ms - floorMs) + " ms (" + Fixed(ms / floorMs, 2) + " × the floor)", "≤ 1.3 × the floor",
+             YesNo(ms <= 1.3 * floorMs));
     const double mb = Median(toolMb);
     const double floorMb = Median(minimalMb);
     PrintRow("Resident memory 0.5 s after the window shows (median of " + std::to_string(runs) + ")",
