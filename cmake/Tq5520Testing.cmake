@@ -30,3 +30,40 @@ endfunction()
 # Listed among a test's sources, this gives the whole test process a port
 # folder of its own.
 set(TQ5520_PORT_FOLDER_ENVIRONMENT ${PROJECT_SOURCE_DIR}/tests/support/PortFolderEnvironment.cpp)
+
+# tq5520_add_fuzz_target(<name> SOURCES <files...> [LIBS <targets...>] [OPTIONS <fuzzer options...>])
+# A libFuzzer target (built only with -DTQ5520_FUZZ=ON and clang, with
+# AddressSanitizer and UBSan), part of fuzz_all, and a CTest test labelled
+# fuzz that runs it for 20 seconds over the corpus and regressions folders
+# beside it. New inputs go to the build folder; the committed ones are only
+# read. The code under test is listed among the sources, so that the fuzzer
+# sees its branches.
+function(tq5520_add_fuzz_target name)
+    if(NOT TQ5520_FUZZ)
+        return()
+    endif()
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(WARNING "TQ5520_FUZZ needs clang; ${name} is left out")
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;OPTIONS" ${ARGN})
+    set(flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_executable(${name} ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${flags})
+    target_link_options(${name} PRIVATE ${flags})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    add_dependencies(fuzz_all ${name})
+
+    set(found ${CMAKE_CURRENT_BINARY_DIR}/found)
+    file(MAKE_DIRECTORY ${found})
+    add_test(NAME ${name}
+        COMMAND ${name} -max_total_time=20 -timeout=10 -print_final_stats=1 ${ARG_OPTIONS}
+                -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/
+                ${found} ${CMAKE_CURRENT_SOURCE_DIR}/corpus ${CMAKE_CURRENT_SOURCE_DIR}/regressions
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES
+        LABELS fuzz
+        TIMEOUT 180
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+endfunction()

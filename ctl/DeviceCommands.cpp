@@ -137,10 +137,8 @@ private:
     // The configuration the window shows, when it is one the files can hold.
     bool Shown(Configuration &config, std::string &why)
     {
-        const MemoryCombo *combos[] = {&m_window.Com1BaudCombo, &m_window.Com1ParityCombo, &m_window.Com2BaudCombo,
-                                       &m_window.Com2ParityCombo, &m_window.Com3BaudCombo, &m_window.Com3ParityCombo,
-                                       &m_window.Com4BaudCombo, &m_window.Com4ParityCombo};
-        for (size_t i = 0; i < 8; ++i) {
+        const std::array<MemoryCombo *, 8> combos = m_window.ChannelCombos();
+        for (size_t i = 0; i < combos.size(); ++i) {
             const int selection = combos[i]->Selection();
             if (selection < 0) {
                 why = FieldNames[i] + " holds nothing the tables know";
@@ -162,10 +160,8 @@ private:
 
     void Show(const Configuration &config)
     {
-        MemoryCombo *combos[] = {&m_window.Com1BaudCombo, &m_window.Com1ParityCombo, &m_window.Com2BaudCombo,
-                                 &m_window.Com2ParityCombo, &m_window.Com3BaudCombo, &m_window.Com3ParityCombo,
-                                 &m_window.Com4BaudCombo, &m_window.Com4ParityCombo};
-        for (size_t i = 0; i < 8; ++i)
+        const std::array<MemoryCombo *, 8> combos = m_window.ChannelCombos();
+        for (size_t i = 0; i < combos.size(); ++i)
             combos[i]->SetSelection((i % 2 == 0 ? config.Baud : config.Parity)[i / 2]);
         m_window.TimeoutEdit.SetContent(std::to_string(config.Timeout));
         m_window.IntervalEdit.SetContent(std::to_string(config.Interval));
@@ -174,9 +170,7 @@ private:
     // Forgets what the window shows, so that only a complete reply fills it.
     void Forget()
     {
-        for (MemoryCombo *combo : {&m_window.Com1BaudCombo, &m_window.Com1ParityCombo, &m_window.Com2BaudCombo,
-                                   &m_window.Com2ParityCombo, &m_window.Com3BaudCombo, &m_window.Com3ParityCombo,
-                                   &m_window.Com4BaudCombo, &m_window.Com4ParityCombo})
+        for (MemoryCombo *combo : m_window.ChannelCombos())
             combo->SetSelection(-1);
         m_window.TimeoutEdit.SetContent({});
         m_window.IntervalEdit.SetContent({});

@@ -14,13 +14,9 @@ Text CurrentItemText(const ComboControl &combo)
 
 Text BuildSetCommand(const ToolWindow &window)
 {
-    const ComboControl *channels[] = {
-        window.Com1BaudCombo, window.Com1ParityCombo, window.Com2BaudCombo, window.Com2ParityCombo,
-        window.Com3BaudCombo, window.Com3ParityCombo, window.Com4BaudCombo, window.Com4ParityCombo,
-    };
     // Values go out as the controls hold them: judging them is the device's business.
     Text command = CommandPrefix;
-    for (const ComboControl *combo : channels)
+    for (const ComboControl *combo : ChannelCombos(window))
         command += CurrentItemText(*combo) + ",";
     command += window.TimeoutEdit->Content() + ",";
     command += window.IntervalEdit->Content();

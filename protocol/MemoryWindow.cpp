@@ -53,6 +53,12 @@ MemoryWindow::MemoryWindow(std::function<void(const Text &)> showInfo) : m_showI
     IntervalEdit.OnChanged = [this] { OnIntervalChanged(View()); };
 }
 
+std::array<MemoryCombo *, 8> MemoryWindow::ChannelCombos()
+{
+    return {&Com1BaudCombo, &Com1ParityCombo, &Com2BaudCombo, &Com2ParityCombo,
+            &Com3BaudCombo, &Com3ParityCombo, &Com4BaudCombo, &Com4ParityCombo};
+}
+
 ToolWindow MemoryWindow::View()
 {
     ToolWindow view;

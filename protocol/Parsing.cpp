@@ -40,12 +40,10 @@ bool ParseConfigReply(const ToolWindow &window, const Text &reply)
     if (fields.size() < 10)
         return false;
 
-    ComboControl *const baudCombos[] = {window.Com1BaudCombo, window.Com2BaudCombo, window.Com3BaudCombo, window.Com4BaudCombo};
-    ComboControl *const parityCombos[] = {window.Com1ParityCombo, window.Com2ParityCombo, window.Com3ParityCombo, window.Com4ParityCombo};
-    for (size_t k = 0; k < 4; ++k) {
-        baudCombos[k]->SetSelection(LookUpByContainment(BaudTable, fields[2 * k]));
-        parityCombos[k]->SetSelection(LookUpByContainment(ParityTable, fields[2 * k + 1]));
-    }
+    // COM1 baud rate, COM1 parity, COM2 baud rate, ... in the order of the fields.
+    const std::array<ComboControl *, 8> channels = ChannelCombos(window);
+    for (size_t i = 0; i < channels.size(); ++i)
+        channels[i]->SetSelection(i % 2 == 0 ? LookUpByContainment(BaudTable, fields[i]) : LookUpByContainment(ParityTable, fields[i]));
     // Each write runs the box's clamp before it returns.
     window.TimeoutEdit->SetContent(fields[8]);
     window.IntervalEdit->SetContent(fields[9]);

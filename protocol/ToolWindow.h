@@ -2,6 +2,7 @@
 
 #include "host/Text.h"
 
+#include <array>
 #include <functional>
 
 // The window as the protocol sees it: its controls by name, with only the
@@ -70,3 +71,11 @@ struct ToolWindow
     // returns once the user has pressed OK.
     std::function<void(const Text &)> ShowInfo;
 };
+
+// The eight channel boxes in the order of the configuration: COM1 baud rate,
+// COM1 parity, COM2 baud rate, ... COM4 parity.
+inline std::array<ComboControl *, 8> ChannelCombos(const ToolWindow &window)
+{
+    return {window.Com1BaudCombo, window.Com1ParityCombo, window.Com2BaudCombo, window.Com2ParityCombo,
+            window.Com3BaudCombo, window.Com3ParityCombo, window.Com4BaudCombo, window.Com4ParityCombo};
+}

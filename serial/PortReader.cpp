@@ -95,6 +95,10 @@ void PortReader::Run()
 
         pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {fd, POLLIN, 0}};
         timespec timeout{};
+        // Without a wake-up pipe (no descriptor left for it) requests are
+        // looked at every few milliseconds instead.
+        if (m_wake[0] < 0 && (!deadline || *deadline - Clock::now() > std::chrono::milliseconds(5)))
+            deadline = Clock::now() + std::chrono::milliseconds(5);
         if (deadline) {
             const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - Clock::now());
             const long long ns = left.count() > 0 ? left.count() : 0;

@@ -21,6 +21,8 @@ constexpr auto TurnAround = std::chrono::milliseconds(3);
 // While nobody has the port open the master reports a hang-up at once on
 // every poll, so it is looked at again after this pause instead.
 constexpr auto ClosedPoll = std::chrono::milliseconds(5);
+// The device hangs up this long after the last byte it sent.
+constexpr auto HangUpDelay = std::chrono::milliseconds(200);
 // A line longer than this without LF is taken as it is.
 constexpr std::size_t LongestLine = 4096;
 
@@ -369,6 +371,10 @@ void Simulator::Send(const Reply &reply)
     }
     if (end < bytes.size()) {
         Record(SimEvent::Kind::Reply, bytes.substr(0, end));
+        // What went out before is on the other side by the time the device
+        // goes: a hang-up drops what the port has not read yet.
+        if (!WaitUntil(Clock::now() + HangUpDelay))
+            return;
         HangUp();
         return;
     }

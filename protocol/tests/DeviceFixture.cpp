@@ -97,9 +97,7 @@ std::string DeviceFixture::DescribeLog() const
 std::vector<int> DeviceFixture::Selections()
 {
     std::vector<int> selections;
-    for (const MemoryCombo *combo : {&window.Com1BaudCombo, &window.Com1ParityCombo, &window.Com2BaudCombo,
-                                     &window.Com2ParityCombo, &window.Com3BaudCombo, &window.Com3ParityCombo,
-                                     &window.Com4BaudCombo, &window.Com4ParityCombo})
+    for (const MemoryCombo *combo : window.ChannelCombos())
         selections.push_back(combo->Selection());
     return selections;
 }

@@ -87,12 +87,6 @@ long long LongestGapMilliseconds(const std::vector<std::chrono::steady_clock::ti
     return std::chrono::duration_cast<std::chrono::milliseconds>(longest).count();
 }
 
-std::vector<ComboControl *> ChannelCombos(const ToolWindow &w)
-{
-    return {w.Com1BaudCombo, w.Com1ParityCombo, w.Com2BaudCombo, w.Com2ParityCombo,
-            w.Com3BaudCombo, w.Com3ParityCombo, w.Com4BaudCombo, w.Com4ParityCombo};
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -142,7 +136,7 @@ int main(int argc, char **argv)
         for (int cycle = 1; cycle <= cycles; ++cycle) {
             // SET: the window's configuration goes into the device.
             const Config written = RandomConfig(random);
-            const std::vector<ComboControl *> combos = ChannelCombos(window);
+            const std::array<ComboControl *, 8> combos = ChannelCombos(window);
             for (int i = 0; i < 8; ++i)
                 combos[size_t(i)]->SetSelection(written.selections[i]);
             window.TimeoutEdit->SetContent(std::to_string(written.timeout));

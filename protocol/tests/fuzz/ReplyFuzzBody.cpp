@@ -126,9 +126,7 @@ struct Shown
 Shown WhatIsShown(MemoryWindow &window)
 {
     Shown shown;
-    for (const MemoryCombo *combo : {&window.Com1BaudCombo, &window.Com1ParityCombo, &window.Com2BaudCombo,
-                                     &window.Com2ParityCombo, &window.Com3BaudCombo, &window.Com3ParityCombo,
-                                     &window.Com4BaudCombo, &window.Com4ParityCombo})
+    for (const MemoryCombo *combo : window.ChannelCombos())
         shown.selections.push_back(combo->Selection());
     shown.timeout = window.TimeoutEdit.Content();
     shown.interval = window.IntervalEdit.Content();
@@ -182,9 +180,7 @@ bool FeedReplyBytes(const Text &bytes, std::string *why)
 
     // A window that shows something no reply writes, so that a change shows.
     MemoryWindow window;
-    for (MemoryCombo *combo : {&window.Com1BaudCombo, &window.Com1ParityCombo, &window.Com2BaudCombo,
-                               &window.Com2ParityCombo, &window.Com3BaudCombo, &window.Com3ParityCombo,
-                               &window.Com4BaudCombo, &window.Com4ParityCombo})
+    for (MemoryCombo *combo : window.ChannelCombos())
         combo->SetSelection(1);
     window.TimeoutEdit.SetContent("111");
     window.IntervalEdit.SetContent("222");
