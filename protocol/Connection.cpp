@@ -90,7 +90,8 @@ int EnterSettingMode(Link &link)
         const bool offering = std::chrono::steady_clock::now() < link.OfferSettingUntil;
         if (RunExchange(link, [] { return EnterSettingCommand; }, reply, offering ? OfferingSteps : 100))
             break;
-        if (!offering || link.Closing || std::chrono::steady_clock::now() >= link.OfferSettingUntil)
+        // A port that could not be opened again has dropped the connection.
+        if (!offering || link.Closing || link.LinkOpen == 0 || std::chrono::steady_clock::now() >= link.OfferSettingUntil)
             return 2;
     }
     if (FindText(reply, "setting") == -1)
