@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/FontWarmUp.h"
 #include "app/MainWindow.h"
 #include "host/PortDirectory.h"
 #include "protocol/Link.h"
@@ -8,7 +9,9 @@
 
 int ProgramStart(int argc, char **argv)
 {
+    std::thread fonts = WarmUpFonts();
     QApplication application(argc, argv);
+    fonts.join();
     PortDirectory ports;
     return RunProgram(ports);
 }

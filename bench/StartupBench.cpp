@@ -1,7 +1,7 @@
 // Start to a visible window under an X server, and resident memory after
 // start: the tool beside a minimal Qt Widgets window.
 //
-// Usage: bench_startup RUNS TOOL MINIMAL
+// Usage: bench_startup RUNS TOOL MINIMAL TEXT
 // A window counts as visible when the X server maps it.
 
 #include "Bench.h"
@@ -114,11 +114,12 @@ Start RunOnce(xcb_connection_t *x, const std::string &program)
 
 int main(int argc, char **argv)
 {
-    if (argc != 4)
-        Fail("usage: bench_startup RUNS TOOL MINIMAL");
+    if (argc != 5)
+        Fail("usage: bench_startup RUNS TOOL MINIMAL TEXT");
     const int runs = std::atoi(argv[1]);
     const std::string tool = argv[2];
     const std::string minimal = argv[3];
+    const std::string text = argv[4];
 
     xcb_connection_t *x = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(x))
@@ -128,25 +129,31 @@ int main(int argc, char **argv)
     xcb_change_window_attributes(x, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
 
-    std::vector<double> toolMs, toolMb, minimalMs, minimalMb;
+    std::vector<double> toolMs, toolMb, minimalMs, minimalMb, textMs;
     for (int run = 0; run <= runs; ++run) { // run 0 warms up
         const Start t = RunOnce(x, tool);
         const Start m = RunOnce(x, minimal);
+        const Start t8 = RunOnce(x, text);
         if (run == 0)
             continue;
         toolMs.push_back(t.ms);
         toolMb.push_back(t.residentMb);
         minimalMs.push_back(m.ms);
+        textMs.push_back(t8.ms);
         minimalMb.push_back(m.residentMb);
     }
     xcb_disconnect(x);
 
     const double ms = Median(toolMs);
     const double floorMs = Median(minimalMs);
+    const double textWindowMs = Median(textMs);
     PrintRow("Start to a visible (mapped) window under Xvfb (median of " + std::to_string(runs) + ")",
-             Fixed(ms) + " ms", Fixed(floorMs) + " ms: minimal Qt 6 Widgets window",
-             Fixed(ms - floorMs) + " ms (" + Fixed(ms / floorMs, 2) + " × the floor)", "≤ 1.3 × the floor",
-             YesNo(ms <= 1.3 * floorMs));
+             Fixed(ms) + " ms",
+             Fixed(floorMs) + " ms: minimal Qt 6 Widgets window (with one line of text in the tool's face: " +
+                 Fixed(textWindowMs) + " ms, " + Fixed(textWindowMs / floorMs, 2) + " ×)",
+             Fixed(ms - floorMs) + " ms (" + Fixed(ms / floorMs, 2) + " × the floor; " +
+                 Fixed(ms / textWindowMs, 2) + " × the window with text)",
+             "≤ 1.3 × the floor", YesNo(ms <= 1.3 * floorMs));
     const double mb = Median(toolMb);
     const double floorMb = Median(minimalMb);
     PrintRow("Resident memory 0.5 s after the window shows (median of " + std::to_string(runs) + ")",
