@@ -123,11 +123,19 @@ void EditBox::OnUserEdit()
             ++tail;
         const QString kept = after.left(head) + after.right(tail);
         const size_t room = m_longestInput - std::min(m_longestInput, QStringToGbk(kept).size());
-        QString inserted = after.mid(head, after.size() - head - tail);
-        while (!inserted.isEmpty() && QStringToGbk(inserted).size() > room) {
-            inserted.chop(1);
-            if (!inserted.isEmpty() && inserted.back().isHighSurrogate())
-                inserted.chop(1);
+        // Every character takes a byte at least, so no more than room of
+        // them can fit; then they are taken while they do.
+        const QString offered = after.mid(head, std::min<qsizetype>(after.size() - head - tail, qsizetype(room)));
+        QString inserted;
+        size_t used = 0;
+        for (qsizetype i = 0; i < offered.size();) {
+            const qsizetype length = offered[i].isHighSurrogate() && i + 1 < offered.size() ? 2 : 1;
+            const size_t bytes = QStringToGbk(offered.mid(i, length)).size();
+            if (used + bytes > room)
+                break;
+            inserted += offered.mid(i, length);
+            used += bytes;
+            i += length;
         }
         setText(after.left(head) + inserted + after.right(tail));
         setCursorPosition(int(head + inserted.size()));

@@ -16,15 +16,35 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSocketNotifier>
 
 #include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
-// For the terminal: the device's bytes as the locale writes them.
+// For the terminal: the device's bytes as the locale writes them. Control
+// characters other than the line ends and tabs are written as \xHH, so that
+// a device cannot send escape sequences to the terminal.
 std::string Local(const Text &bytes)
 {
-    return GbkToQString(bytes).toLocal8Bit().toStdString();
+    std::string shown;
+    for (const QChar c : GbkToQString(bytes)) {
+        if (c.unicode() < 0x20 && c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QLatin1Char('\t')) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c.unicode()));
+            shown += escaped;
+        } else if (c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", unsigned(c.unicode()));
+            shown += escaped;
+        } else {
+            shown += QString(c).toLocal8Bit().toStdString();
+        }
+    }
+    return shown;
 }
 
 std::string WithoutLineEnd(Text text)
@@ -38,21 +58,38 @@ std::string WithoutLineEnd(Text text)
 class Session
 {
 public:
-    Session(const Request &request, PortDirectory &ports, std::ostream &out, std::ostream &err)
+    Session(const Request &request, PortDirectory &ports, int interruptions, std::ostream &out, std::ostream &err)
         : m_request(request), m_out(out), m_err(err), m_link(m_window.View(), ports)
+        , m_interruptions(interruptions, QSocketNotifier::Read)
     {
         m_link.SerialPort.SetPortNumber(request.portNumber);
         SetLineSettings(m_link);
+        // An interruption ends the waits of what runs, like a closing window;
+        // then the device is still sent back to working mode.
+        QObject::connect(&m_interruptions, &QSocketNotifier::activated, [this, interruptions] {
+            unsigned char signal = 0;
+            if (read(interruptions, &signal, 1) == 1 && m_interrupted == 0) {
+                m_interrupted = signal;
+                BeginClosing(m_link);
+            }
+        });
     }
 
-    ExitStatus Run()
+    int Run()
     {
         if (!CheckFiles())
             return BadInput;
         ExitStatus status = Connect();
-        if (status == Done)
+        if (status == Done && m_interrupted == 0)
             status = Work();
-        LeaveSettingMode();
+        if (m_interrupted != 0) {
+            m_link.Closing = false;
+            LeaveSettingMode();
+            Fail(DeviceFailed, "interrupted");
+            return 128 + m_interrupted;
+        }
+        if (!LeaveSettingMode() && status == Done)
+            status = DeviceFailed;
         return status;
     }
 
@@ -111,8 +148,12 @@ private:
                   << PortName() << "; it may be switched on now\n" << std::flush;
         }
         ToggleConnection(m_link);
+        // A port that could not be opened again for the configuration still
+        // counts as connected in the window.
+        if (m_interrupted != 0)
+            return DeviceFailed;
         if (m_link.LinkOpen == 1)
-            return Done;
+            return Said(ReopenFailedMessage) ? PortLost() : Done;
         if (Said(PortNotOpenMessage))
             return Fail(PortUnavailable, PortName() + " cannot be opened: there is no such port, or another program has it");
         if (Said(ReopenFailedMessage))
@@ -188,7 +229,7 @@ private:
             const std::string json = ConfigurationToJson(config, GbkToQString(WithoutLineEnd(m_window.VersionEdit.Content())).toStdString());
             if (!file.open(QIODevice::WriteOnly) || file.write(json.data(), qint64(json.size())) != qint64(json.size()) ||
                 !file.commit())
-                return Fail(BadInput, m_request.outFile + ": " + file.errorString().toStdString());
+                return Fail(DeviceFailed, m_request.outFile + ": " + file.errorString().toStdString());
         }
         if (m_request.json) {
             m_out << ConfigurationToJson(config, GbkToQString(WithoutLineEnd(m_window.VersionEdit.Content())).toStdString());
@@ -250,15 +291,19 @@ private:
         return Done;
     }
 
-    // Back to working mode, if the device is in setting mode.
-    void LeaveSettingMode()
+    // Back to working mode, if the device is in setting mode. False when it
+    // could not be sent there.
+    bool LeaveSettingMode()
     {
         if (!m_link.InSettingMode)
-            return;
+            return true;
         Disconnect(m_link);
         CloseLink(m_link);
-        if (m_link.InSettingMode)
-            Fail(DeviceFailed, "the device could not be sent back to working mode");
+        if (!m_link.InSettingMode)
+            return true;
+        Fail(DeviceFailed, "the device could not be sent back to working mode: " + PortName() +
+                               " could not be opened again");
+        return false;
     }
 
     const Request &m_request;
@@ -266,6 +311,8 @@ private:
     std::ostream &m_err;
     MemoryWindow m_window;
     Link m_link;
+    QSocketNotifier m_interruptions;
+    int m_interrupted = 0; // the signal that interrupted the run
     Configuration m_fromFile;
 };
 
@@ -285,8 +332,9 @@ ExitStatus ListPorts(PortDirectory &ports, std::ostream &out)
     return Done;
 }
 
-ExitStatus RunDeviceCommand(const Request &request, PortDirectory &ports, std::ostream &out, std::ostream &err)
+int RunDeviceCommand(const Request &request, PortDirectory &ports, int interruptions, std::ostream &out,
+                     std::ostream &err)
 {
-    Session session(request, ports, out, err);
+    Session session(request, ports, interruptions, out, err);
     return session.Run();
 }

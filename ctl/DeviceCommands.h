@@ -13,5 +13,7 @@ ExitStatus ListPorts(PortDirectory &ports, std::ostream &out);
 // read, set or send on the device at the request's port, through the same
 // protocol routines as the window. Results go to out, messages to err. The
 // device is always sent back to working mode once it has entered setting
-// mode.
-ExitStatus RunDeviceCommand(const Request &request, PortDirectory &ports, std::ostream &out, std::ostream &err);
+// mode, also when a signal's number arrives on the descriptor interruptions;
+// the run then ends with 128 and that number. Returns the exit status.
+int RunDeviceCommand(const Request &request, PortDirectory &ports, int interruptions, std::ostream &out,
+                     std::ostream &err);

@@ -7,8 +7,26 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A signal is handed to the event loop through a pipe, so that the device can
+// still be sent back to working mode before the program ends.
+int Interruptions[2] = {-1, -1};
+
+void Interrupted(int signal)
+{
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = write(Interruptions[1], &number, 1);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -32,5 +50,14 @@ int main(int argc, char **argv)
     PortDirectory ports;
     if (request.command == Request::Command::Ports)
         return ListPorts(ports, std::cout);
-    return RunDeviceCommand(request, ports, std::cout, std::cerr);
+    if (pipe2(Interruptions, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("tq5520ctl: pipe");
+        return DeviceFailed;
+    }
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action{};
+        action.sa_handler = Interrupted;
+        sigaction(signal, &action, nullptr);
+    }
+    return RunDeviceCommand(request, ports, Interruptions[0], std::cout, std::cerr);
 }

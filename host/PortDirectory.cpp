@@ -99,10 +99,16 @@ std::optional<PortTarget> PortDirectory::Resolve(int portNumber)
     Holder &holder = held->second;
 
     if (holder.IsLink) {
+        // A link names a path; the device at that path must still be the one
+        // that was there when the link got its number (a kernel name such as
+        // ttyUSB0 goes to the next adapter plugged in).
         const std::string target = PortLinkTarget(portNumber);
         if (target.empty())
             return std::nullopt;
-        return PortTarget{target, holder.Identity, 0};
+        const dev_t device = CharacterDevice(target);
+        if (IdentityOf(device, ListSystemPorts(m_paths, PortDetail::Identity)) != holder.Behind)
+            return std::nullopt;
+        return PortTarget{target, holder.Identity, device};
     }
 
     // Where the device was last seen first; a device plugged back may have
@@ -133,18 +139,21 @@ std::vector<ComPortEntry> PortDirectory::Scan()
         const SystemPort *Port = nullptr;
     };
 
-    // A link keeps its own number unless a device holds it: a link made
-    // later must not turn COMN into another device.
-    std::map<int, Link> links;
-    for (const auto &[number, target] : PresentPortLinks()) {
-        const auto held = m_holders.try_emplace(number, Holder{LinkIdentity(number), true, {}}).first;
-        if (held->second.IsLink)
-            links[number] = Link{target, CharacterDevice(target)};
-    }
-
     std::vector<SystemPort> devices = ListSystemPorts(m_paths, PortDetail::Full);
     std::sort(devices.begin(), devices.end(),
               [](const SystemPort &a, const SystemPort &b) { return FamilyOrder(a.Name) < FamilyOrder(b.Name); });
+
+    // A link keeps its own number unless a device holds it: a link made
+    // later must not turn COMN into another device. Nor may a link whose
+    // path now leads to another device than when it got its number.
+    std::map<int, Link> links;
+    for (const auto &[number, target] : PresentPortLinks()) {
+        const dev_t device = CharacterDevice(target);
+        const std::string behind = IdentityOf(device, devices);
+        const auto held = m_holders.try_emplace(number, Holder{LinkIdentity(number), true, {}, behind}).first;
+        if (held->second.IsLink && held->second.Behind == behind)
+            links[number] = Link{target, device};
+    }
 
     std::vector<std::pair<int, const SystemPort *>> listed;
     std::set<std::string> seen;
@@ -197,6 +206,17 @@ std::vector<ComPortEntry> PortDirectory::Scan()
         list.push_back(std::move(entry));
     }
     return list;
+}
+
+std::string PortDirectory::IdentityOf(dev_t device, const std::vector<SystemPort> &devices)
+{
+    if (device == 0)
+        return {};
+    for (const SystemPort &port : devices) {
+        if (port.Device == device)
+            return port.Identity;
+    }
+    return {};
 }
 
 int PortDirectory::NumberFor(const std::string &identity, const std::string &name)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct SystemPort;
+
 #include <sys/types.h>
 
 struct ComPortEntry
@@ -73,9 +75,13 @@ private:
         std::string Identity; // "link comN", or the device's identity
         bool IsLink = false;
         std::string Name;     // the device's kernel name when last seen
+        std::string Behind;   // a link: the identity of the device behind it when it got its number; empty for a pty
     };
 
     std::vector<ComPortEntry> Scan();
+    // The identity of the serial device with that device number; empty when
+    // none of the system's serial devices has it (a pseudo-terminal).
+    static std::string IdentityOf(dev_t device, const std::vector<SystemPort> &devices);
     int NumberFor(const std::string &identity, const std::string &name);
     std::string NodePath(const std::string &name) const;
 

@@ -125,16 +125,13 @@ std::optional<SystemPort> ReadSystemPort(const SystemPaths &paths, const std::st
     else if (usb.empty())
         portWithin = name;
 
-    if (!port.SerialNumber.empty()) {
-        // The same adapter in another socket is still the same: vendor,
-        // product and serial number, and the interface within the device.
-        std::string inDevice = where.size() > usb.size() ? where.substr(usb.size() + 1) : std::string();
-        const std::string socket = LastComponent(usb) + ":";
-        if (inDevice.compare(0, socket.size(), socket) == 0)
-            inDevice.erase(0, socket.size());
+    // Where it is plugged in, and for a USB device what it is: another
+    // adapter in the same socket, or the same model's clone with the same
+    // serial number in another, is another device.
+    if (!usb.empty()) {
         port.Identity = "usb " + ReadAttribute(usb + "/idVendor").value_or("") + ":"
-                        + ReadAttribute(usb + "/idProduct").value_or("") + " serial " + port.SerialNumber
-                        + " interface " + inDevice;
+                        + ReadAttribute(usb + "/idProduct").value_or("")
+                        + (port.SerialNumber.empty() ? std::string() : " serial " + port.SerialNumber) + " at " + where;
     } else {
         port.Identity = where;
     }

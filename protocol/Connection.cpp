@@ -85,19 +85,21 @@ int Handshake(Link &link)
 
 int EnterSettingMode(Link &link)
 {
-    Text reply;
     for (;;) {
         const bool offering = std::chrono::steady_clock::now() < link.OfferSettingUntil;
-        if (RunExchange(link, [] { return EnterSettingCommand; }, reply, offering ? OfferingSteps : 100))
-            break;
+        Text reply;
+        const bool replied = RunExchange(link, [] { return EnterSettingCommand; }, reply, offering ? OfferingSteps : 100);
+        if (replied && FindText(reply, "setting") != -1) {
+            link.InSettingMode = true;
+            return 0;
+        }
+        const int result = replied ? 1 : 2;
+        // While the device may be about to be switched on, what it says
+        // without "setting" (a power-on glitch, a banner) is no refusal yet.
         // A port that could not be opened again has dropped the connection.
         if (!offering || link.Closing || link.LinkOpen == 0 || std::chrono::steady_clock::now() >= link.OfferSettingUntil)
-            return 2;
+            return result;
     }
-    if (FindText(reply, "setting") == -1)
-        return 1;
-    link.InSettingMode = true;
-    return 0;
 }
 
 void Disconnect(Link &link)

@@ -102,12 +102,17 @@ bool PortHandle::Open(const std::string &path, const LineSettings &settings)
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
+    // Another holder's exclusive mode is left alone: the lock comes first, and
+    // the mode is ours to clear only once it is ours.
+    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        ::close(fd);
+        return false;
+    }
     termios found{};
     termios raw{};
-    const bool usable = isatty(fd) && ioctl(fd, TIOCEXCL) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0
-        && tcgetattr(fd, &found) == 0;
+    const bool readable = tcgetattr(fd, &found) == 0;
     raw = found;
-    if (!usable || !MakeRaw(raw, settings) || tcsetattr(fd, TCSANOW, &raw) != 0) {
+    if (!readable || !MakeRaw(raw, settings) || tcsetattr(fd, TCSANOW, &raw) != 0) {
         ioctl(fd, TIOCNXCL);
         ::close(fd);
         return false;

@@ -134,10 +134,13 @@ void PortReader::ReadFrom(int &fd, short events)
         Queued(m_queue.Arrived(Clock::now(), buffer, size_t(n)));
         return;
     }
+    // Nothing to read, and the line is still there: the bytes that woke the
+    // reader were flushed before it got the lock (a tty in raw mode reads 0
+    // when it has nothing).
     const bool gone = (events & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-    if (n < 0 && (errno == EAGAIN || errno == EINTR) && !gone)
+    if (!gone && (n == 0 || errno == EAGAIN || errno == EINTR))
         return;
-    // End of file or an error: the device has gone (unplugged, the other side
+    // A hang-up or an error: the device has gone (unplugged, the other side
     // of a pseudo-terminal closed). It is not read again until told.
     fd = -1;
     m_queue.HungUp();

@@ -65,14 +65,16 @@ bool SerialPortUnit::Send(const Text &bytes)
     // A reply still on its way from an earlier request must not be taken for
     // the answer to this one.
     m_reader.DiscardInput([this] { m_device.DiscardInput(); });
+    ++m_discards;
 
     const PortHandle::Clock::time_point sent = PortHandle::Clock::now() + TransmissionTime(m_settings, bytes.size());
     const PortHandle::Clock::time_point deadline = sent + WriteMargin;
     return m_device.Write(bytes, deadline) && m_device.WaitUntilSent(sent, deadline);
 }
 
-// A handler may run the event loop (a wait, a box); bytes read meanwhile are
-// handed out by this same loop, so the order holds.
+// Bytes read while a handler runs are handed out by this same loop once it
+// returns, so the order holds; a handler that waits in an event loop holds up
+// the bytes after it.
 void SerialPortUnit::Deliver()
 {
     if (m_delivering)
@@ -83,11 +85,13 @@ void SerialPortUnit::Deliver()
         if (items.empty())
             break;
         const unsigned closes = m_closes;
+        const unsigned discards = m_discards;
         for (const ReceiveQueue::Item &item : items) {
             switch (item.kind) {
             case ReceiveQueue::Kind::Byte:
-                // Closed by a handler meanwhile: the rest was not handed out yet.
-                if (closes == m_closes)
+                // A handler closed the port or sent a command meanwhile: the
+                // rest had not been handed out, so it goes as well.
+                if (closes == m_closes && discards == m_discards)
                     emit dataReceived(item.byte);
                 break;
             case ReceiveQueue::Kind::ReplyEnd:

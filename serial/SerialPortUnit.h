@@ -58,6 +58,7 @@ private:
     LineSettings m_settings;
     PortHandle m_device;
     unsigned m_closes = 0;
+    unsigned m_discards = 0;
     bool m_delivering = false;
     PortReader m_reader; // last: its thread ends before the rest goes
 };

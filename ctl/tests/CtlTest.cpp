@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -267,5 +268,27 @@ TEST_F(Ctl, WaitCatchesTheDeviceWhenItIsSwitchedOn)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("waiting"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("timeout: 1000"), std::string::npos) << r.out;
+    EXPECT_TRUE(EndedInWorkingMode());
+}
+
+// Interrupted while the device is in setting mode: the device is still sent
+// back to working mode, and the run ends with 128 and the signal's number.
+TEST_F(Ctl, AnInterruptionStillSendsTheDeviceBackToWorkingMode)
+{
+    // The configuration write goes unanswered: two seconds to interrupt in.
+    sim.SetMisbehaviour(Misbehaviour::Silent,
+                        "+++@@@AAA=9600,none,9600,none,9600,none,9600,none,42,500\r\n");
+    QProcess program;
+    program.start(QStringLiteral(TQ5520CTL), {"set", "--port", "COM40", "--timeout", "42"});
+    ASSERT_TRUE(sim.WaitForLog(
+        [](const std::vector<SimEvent> &log) {
+            return std::any_of(log.begin(), log.end(), [](const SimEvent &e) {
+                return e.kind == SimEvent::Kind::Line && e.text.find(",42,") != Text::npos;
+            });
+        },
+        30s));
+    program.terminate(); // SIGTERM
+    const Result r = Collect(program);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
     EXPECT_TRUE(EndedInWorkingMode());
 }

@@ -33,6 +33,8 @@ const std::map<std::string, Adapter> &Adapters()
     static const std::map<std::string, Adapter> adapters = {
         {"A", {{.Product = "A", .SerialNumber = "A1"}, "usb1/1-1"}},
         {"A moved", {{.Product = "A", .SerialNumber = "A1"}, "usb2/2-3"}},
+        {"A's clone", {{.Product = "A", .SerialNumber = "A1"}, "usb2/2-4"}}, // the same serial number
+        {"other model", {{.ProductId = "7523", .Product = "O"}, "usb1/1-4"}}, // in N's socket
         {"B", {{.Product = "B", .SerialNumber = "B2"}, "usb1/1-2"}},
         {"C", {{.Product = "C", .SerialNumber = "C3"}, "usb1/1-3"}},
         {"N", {{.Product = "N"}, "usb1/1-4"}},             // no serial number
@@ -136,16 +138,22 @@ const Sequence Sequences[] = {
          {"B", "ttyUSB0", nullptr, "1=ttyUSB1 2=ttyUSB0 3=-"},
          {"", "ttyUSB1", "2=ttyUSB0", "1=- 2=ttyUSB0 3=-"},
      }},
-    {"SerialNumberFollowsTheAdapterAndTheSocketStandsInForIt",
+    {"AnAdapterIsKnownByItsSocketAndWhatItIs",
      {
          {"A", "ttyUSB0", nullptr, nullptr},
          {"N", "ttyUSB1", "1=ttyUSB0 2=ttyUSB1", nullptr},
+         // A clone with A's serial number, in another socket, is another device.
+         {"A's clone", "ttyUSB2", "1=ttyUSB0 2=ttyUSB1 3=ttyUSB2", nullptr},
          {"", "ttyUSB0", nullptr, nullptr},
+         {"", "ttyUSB2", nullptr, nullptr},
          {"", "ttyUSB1", "", "1=- 2=- 3=-"},
-         {"A moved", "ttyUSB1", "1=ttyUSB1", nullptr},
-         {"N elsewhere", "ttyUSB0", "1=ttyUSB1 3=ttyUSB0", "1=ttyUSB1 2=- 3=ttyUSB0"},
+         // Moved to another socket, an adapter is a new device too.
+         {"A moved", "ttyUSB1", "4=ttyUSB1", "1=- 2=- 3=-"},
+         // Another model in N's socket is not N.
+         {"other model", "ttyUSB0", "4=ttyUSB1 5=ttyUSB0", nullptr},
          {"", "ttyUSB0", nullptr, nullptr},
-         {"N", "ttyUSB2", "1=ttyUSB1 2=ttyUSB2", "1=ttyUSB1 2=ttyUSB2 3=-"},
+         {"N", "ttyUSB2", "2=ttyUSB2 4=ttyUSB1", "1=- 2=ttyUSB2 3=-"},
+         {"A", "ttyUSB0", "1=ttyUSB0 2=ttyUSB2 4=ttyUSB1", "1=ttyUSB0 2=ttyUSB2 3=-"},
      }},
     {"PortsOfOneAdapterKeepTheirOwnNumbers",
      {
@@ -402,4 +410,26 @@ TEST(PortDirectorySystemTest, EveryListedPortResolvesToItsDevice)
         ASSERT_TRUE(opened);
         EXPECT_EQ(opened->DevicePath, entry.DevicePath);
     }
+}
+
+// A link made by hand to a kernel name: when that name goes to another
+// adapter, the link's number opens nothing rather than the other adapter.
+TEST_F(PortDirectoryTest, ALinkNeverLeadsToAnotherDeviceThanTheOneItWasGivenFor)
+{
+    m_tree.AddUsbSerial("ttyUSB0", Adapters().at("A").Usb, Adapters().at("A").Socket, "/dev/null");
+    m_folder.Link(7, m_tree.Paths().Dev + "/ttyUSB0");
+    EXPECT_EQ(Listed(), "7=null");
+    ASSERT_TRUE(m_ports.Resolve(7));
+    EXPECT_EQ(m_ports.Resolve(7)->Device, makedev(1, 3));
+
+    m_tree.Remove("ttyUSB0");
+    m_tree.AddUsbSerial("ttyUSB0", Adapters().at("B").Usb, Adapters().at("B").Socket, "/dev/zero");
+    EXPECT_EQ(m_ports.Resolve(7), std::nullopt);
+    EXPECT_EQ(Listed(), "1=ttyUSB0");
+
+    // Back under the link's path, the adapter it was given for opens again.
+    m_tree.Remove("ttyUSB0");
+    m_tree.AddUsbSerial("ttyUSB0", Adapters().at("A").Usb, Adapters().at("A").Socket, "/dev/null");
+    EXPECT_TRUE(m_ports.Resolve(7));
+    EXPECT_EQ(Listed(), "7=null");
 }

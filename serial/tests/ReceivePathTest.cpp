@@ -4,6 +4,8 @@
 
 #include "host/Delay.h"
 #include "host/PortDirectory.h"
+#include "serial/PortHandle.h"
+#include "serial/PortReader.h"
 #include "serial/SerialPortUnit.h"
 #include "TempPortFolder.h"
 #include "TestPty.h"
@@ -126,4 +128,39 @@ TEST_F(ReceivePathTest, ClosingAndReopeningStopsAndResumesReading)
     device.Write("after");
     EXPECT_TRUE(WaitUntil([&] { return !replies.empty(); }));
     EXPECT_EQ(replies, std::vector<Text>{"after"});
+}
+
+// Bytes that woke the reader are flushed before it gets to read them: it
+// reads nothing, and that is no hang-up: the port keeps being read.
+TEST(ReceivePathRace, AFlushBeforeTheReadIsNoHangUp)
+{
+    TempPortFolder folder;
+    TestPty device{45};
+    ASSERT_TRUE(device.Ready());
+    PortHandle handle;
+    ASSERT_TRUE(handle.Open(device.SlavePath(), LineSettings{}));
+    PortReader reader([] {});
+    reader.Watch(handle.Handle());
+
+    reader.DiscardInput([&] {
+        device.Write("flushed");
+        std::this_thread::sleep_for(300ms); // the reader wakes and waits for the lock
+        handle.DiscardInput();
+    });
+    device.Write("after");
+
+    Text received;
+    bool hungUp = false;
+    const Clock::time_point start = Clock::now();
+    while (received.size() < 5 && !hungUp && Clock::now() - start < 10s) {
+        for (const ReceiveQueue::Item &item : reader.Take()) {
+            if (item.kind == ReceiveQueue::Kind::Byte)
+                received.push_back(char(item.byte));
+            hungUp = hungUp || item.kind == ReceiveQueue::Kind::HungUp;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    reader.Watch(-1);
+    EXPECT_FALSE(hungUp);
+    EXPECT_EQ(received, "after");
 }
