@@ -203,6 +203,11 @@ bool ModelIsLooser(const std::string &text, const Place &place, const QJsonObjec
         return c == '\\' && at + 1 < text.size() && !OneOf(text[at + 1], "\"\\/bfnrtu");
     if (place.what == "expected a digit" || place.what == "expected a value")
         return c == '.' || (at > 0 && text[at - 1] == '.');
+    // The model keeps an unpaired surrogate, where a later duplicate of the
+    // member may then hide it: a \uD800 to \uDFFF escape.
+    if (place.what == "unpaired surrogate")
+        return text.compare(at, 2, "\\u") == 0 && at + 6 <= text.size()
+            && (text[at + 2] == 'd' || text[at + 2] == 'D') && OneOf(text[at + 3], "89abcdefABCDEF");
     return false;
 }
 
