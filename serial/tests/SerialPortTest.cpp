@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QEventLoop>
 #include <QSerialPort>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,21 @@ TEST_F(SerialPortTest, EveryReceivedByteIsOneEventInOrderAndAReplyEndsOnce)
     EXPECT_TRUE(WaitUntil([&] { return !replies.empty(); }));
     EXPECT_EQ(received, all);
     EXPECT_EQ(replies, std::vector<Text>{all});
+
+    // Also inside a loop of its own, as an information box runs one.
+    received.clear();
+    repliesEnd = 0;
+    QEventLoop modal;
+    QTimer::singleShot(20, [&] { device.Write("in the box"); });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (replies.size() >= 2)
+            modal.quit();
+    });
+    watch.start(5);
+    QTimer::singleShot(10000, &modal, &QEventLoop::quit);
+    modal.exec();
+    EXPECT_EQ(received, "in the box");
 }
 
 TEST_F(SerialPortTest, OpenFailsCleanly)
