@@ -8,10 +8,12 @@
 
 using Clock = ReceiveQueue::Clock;
 
-PortReader::PortReader(std::function<void()> tell) : m_tell(std::move(tell))
+PortReader::PortReader()
 {
     if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         m_wake[0] = m_wake[1] = -1;
+    if (pipe2(m_ready, O_CLOEXEC | O_NONBLOCK) != 0)
+        m_ready[0] = m_ready[1] = -1;
     m_thread = std::thread(&PortReader::Run, this);
 }
 
@@ -23,7 +25,7 @@ PortReader::~PortReader()
     }
     Wake();
     m_thread.join();
-    for (int fd : m_wake) {
+    for (int fd : {m_wake[0], m_wake[1], m_ready[0], m_ready[1]}) {
         if (fd >= 0)
             close(fd);
     }
@@ -55,8 +57,12 @@ std::vector<ReceiveQueue::Item> PortReader::Take()
 {
     std::lock_guard lock(m_mutex);
     std::vector<ReceiveQueue::Item> items = m_queue.Take();
-    if (items.empty())
+    if (items.empty()) {
         m_told = false;
+        char drain[64];
+        while (m_ready[0] >= 0 && read(m_ready[0], drain, sizeof drain) > 0) {
+        }
+    }
     return items;
 }
 
@@ -72,7 +78,9 @@ void PortReader::Queued(bool anything)
 {
     if (anything && !m_told) {
         m_told = true;
-        m_tell();
+        const char byte = 1;
+        if (m_ready[1] >= 0)
+            [[maybe_unused]] const ssize_t written = write(m_ready[1], &byte, 1);
     }
 }
 

@@ -16,9 +16,7 @@
 class PortReader
 {
 public:
-    // tell is called on the reader thread when items are waiting and the
-    // GUI thread has not been told yet; it must only post a wake-up.
-    explicit PortReader(std::function<void()> tell);
+    PortReader();
     ~PortReader();
     PortReader(const PortReader &) = delete;
     PortReader &operator=(const PortReader &) = delete;
@@ -34,6 +32,10 @@ public:
     // Everything waiting, in order. An empty result means the next item will
     // be told again.
     std::vector<ReceiveQueue::Item> Take();
+    // Readable when items have come since Take last found none: the GUI
+    // thread watches it. The reader tells through a pipe rather than through
+    // the toolkit's event queue, so that nothing of its own is handed over.
+    int ReadyHandle() const { return m_ready[0]; }
 
 private:
     void Run();
@@ -41,7 +43,6 @@ private:
     void ReadFrom(int &fd, short events);
     void Queued(bool anything);
 
-    std::function<void()> m_tell;
     std::mutex m_mutex;
     std::condition_variable m_switched;
     ReceiveQueue m_queue; // under m_mutex
@@ -51,5 +52,6 @@ private:
     unsigned m_served = 0;
     bool m_stop = false;
     int m_wake[2] = {-1, -1};
+    int m_ready[2] = {-1, -1};
     std::thread m_thread;
 };

@@ -15,8 +15,9 @@ constexpr std::chrono::seconds WriteMargin{1};
 SerialPortUnit::SerialPortUnit(PortDirectory &ports, QObject *parent)
     : QObject(parent)
     , m_ports(ports)
-    , m_reader([this] { QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection); })
+    , m_ready(m_reader.ReadyHandle(), QSocketNotifier::Read)
 {
+    connect(&m_ready, &QSocketNotifier::activated, this, &SerialPortUnit::Deliver);
 }
 
 SerialPortUnit::~SerialPortUnit()
@@ -80,6 +81,9 @@ void SerialPortUnit::Deliver()
     if (m_delivering)
         return;
     m_delivering = true;
+    // A handler that runs a loop of its own would meet the ready handle still
+    // readable again and again.
+    m_ready.setEnabled(false);
     for (;;) {
         const std::vector<ReceiveQueue::Item> items = m_reader.Take();
         if (items.empty())
@@ -104,5 +108,6 @@ void SerialPortUnit::Deliver()
             }
         }
     }
+    m_ready.setEnabled(true);
     m_delivering = false;
 }

@@ -6,6 +6,7 @@
 #include "serial/PortHandle.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 
 class PortDirectory;
 
@@ -60,5 +61,6 @@ private:
     unsigned m_closes = 0;
     unsigned m_discards = 0;
     bool m_delivering = false;
-    PortReader m_reader; // last: its thread ends before the rest goes
+    PortReader m_reader;
+    QSocketNotifier m_ready; // on the reader's ready handle; goes before the reader
 };

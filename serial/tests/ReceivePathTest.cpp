@@ -139,7 +139,7 @@ TEST(ReceivePathRace, AFlushBeforeTheReadIsNoHangUp)
     ASSERT_TRUE(device.Ready());
     PortHandle handle;
     ASSERT_TRUE(handle.Open(device.SlavePath(), LineSettings{}));
-    PortReader reader([] {});
+    PortReader reader;
     reader.Watch(handle.Handle());
 
     reader.DiscardInput([&] {
