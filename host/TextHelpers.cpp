@@ -45,9 +45,8 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// First match at or after 0-based index from, tried only where a character
-// starts, characters being counted from the start of the text. npos when
-// there is none.
+} // namespace
+
 size_t FindByCharacters(const Text &text, const Text &sought, size_t from)
 {
     for (size_t i = 0;; i = std::min(text.size(), i + (IsLeadByte(text[i]) ? 2 : 1))) {
@@ -57,8 +56,6 @@ size_t FindByCharacters(const Text &text, const Text &sought, size_t from)
             return Text::npos;
     }
 }
-
-} // namespace
 
 int32_t TextToInt(const Text &text)
 {

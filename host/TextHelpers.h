@@ -2,7 +2,13 @@
 
 #include "host/Text.h"
 
+#include <cstddef>
 #include <cstdint>
+
+// First match at or after the 0-based index from, tried only where a GBK
+// character starts, characters being counted from the start of the text
+// (never at the second byte of a double-byte one). npos when there is none.
+size_t FindByCharacters(const Text &text, const Text &sought, size_t from);
 
 // Leading number of a text. GBK full-width forms (A3A1..A3FE) count as their
 // ASCII characters and A1A1 as a blank; white space is skipped, one sign is

@@ -1,5 +1,6 @@
 #include "protocol/Parsing.h"
 
+#include "host/TextHelpers.h"
 #include "protocol/Commands.h"
 #include "protocol/ToolWindow.h"
 
@@ -16,14 +17,12 @@ int SplitFields(const Text &text, const Text &delimiter, std::vector<Text> &fiel
     fields.clear();
     size_t pieceStart = 0;
     // A double-byte character is stepped over whole: its second byte may have
-    // the value of the delimiter. Characters are counted from the start of
-    // the text, also past a delimiter.
-    for (size_t i = 0; i < text.size(); i += static_cast<unsigned char>(text[i]) >= 0x80 ? 2 : 1) {
-        if (i < pieceStart || delimiter.empty() || text.compare(i, delimiter.size(), delimiter) != 0)
-            continue;
-        if (i > pieceStart)
-            fields.push_back(text.substr(pieceStart, i - pieceStart));
-        pieceStart = i + delimiter.size();
+    // the value of the delimiter.
+    size_t at = 0;
+    while (!delimiter.empty() && (at = FindByCharacters(text, delimiter, pieceStart)) != Text::npos) {
+        if (at > pieceStart)
+            fields.push_back(text.substr(pieceStart, at - pieceStart));
+        pieceStart = at + delimiter.size();
     }
     if (pieceStart < text.size())
         fields.push_back(text.substr(pieceStart));
