@@ -55,7 +55,6 @@ public:
 
     // Hands out everything waiting.
     std::vector<Item> Take();
-    bool Empty() const { return m_items.empty(); }
 
 private:
     std::vector<Item> m_items;

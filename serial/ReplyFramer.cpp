@@ -7,7 +7,6 @@ ReplyFramer::ReplyFramer(std::function<void(const Text &)> publish) : m_publish(
 void ReplyFramer::OnSerialByte(int value)
 {
     ResponseReady = 0;
-    m_collecting = true;
     if (m_rxCount >= RxBufferSize)
         return;
     m_rxBuffer[size_t(m_rxCount++)] = static_cast<uint8_t>(value & 0xFF);
@@ -15,7 +14,7 @@ void ReplyFramer::OnSerialByte(int value)
 
 void ReplyFramer::OnLineSilent()
 {
-    if (!m_collecting)
+    if (m_rxCount == 0)
         return;
     Text reply;
     for (int i = 0; i < m_rxCount; ++i) {
@@ -23,7 +22,6 @@ void ReplyFramer::OnLineSilent()
             reply.push_back(static_cast<char>(m_rxBuffer[size_t(i)]));
     }
     m_rxCount = 0;
-    m_collecting = false;
     m_publish(reply);
     ResponseReady = 1;
 }

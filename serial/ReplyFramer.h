@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Text.h"
+#include "serial/ReceiveQueue.h"
 
 #include <array>
 #include <cstdint>
@@ -12,7 +13,7 @@
 class ReplyFramer
 {
 public:
-    static constexpr int RxBufferSize = 250;
+    static constexpr int RxBufferSize = int(ReceiveQueue::LongestReply);
 
     // publish puts a finished reply where the tool shows it; ResponseReady is
     // set only once it has returned, so whoever sees the flag finds the reply.
@@ -32,5 +33,4 @@ private:
     std::function<void(const Text &)> m_publish;
     std::array<uint8_t, RxBufferSize> m_rxBuffer{};
     int m_rxCount = 0;
-    bool m_collecting = false; // a byte was handled since the last publication
 };
