@@ -22,13 +22,6 @@ int MillisecondsLeft(Clock::time_point due)
     return left.count() < 1 ? 1 : int(left.count());
 }
 
-// Without an event dispatcher there are no events to handle: just sleep.
-void SleepUntil(Clock::time_point due, const bool *cutShort)
-{
-    while (!Done(due, cutShort))
-        std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(5)));
-}
-
 }
 
 // The dispatcher is driven directly instead of through a nested QEventLoop:
@@ -43,7 +36,8 @@ void Delay(int milliseconds, const bool *cutShort)
 
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     if (dispatcher == nullptr || QCoreApplication::instance() == nullptr) {
-        SleepUntil(due, cutShort);
+        // No events to handle, so nothing here can cut the wait short.
+        std::this_thread::sleep_until(due);
         return;
     }
 
