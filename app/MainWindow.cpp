@@ -34,13 +34,6 @@ QFont LayoutFont(int pixelHeight)
     return font;
 }
 
-template <size_t N>
-void FillItems(ComboBox *combo, const std::array<Text, N> &table)
-{
-    for (const Text &item : table)
-        combo->AddItem(item);
-}
-
 } // namespace
 
 MainWindow::MainWindow(std::function<void(const Text &)> answer, QWidget *parent)
@@ -97,10 +90,7 @@ MainWindow::MainWindow(std::function<void(const Text &)> answer, QWidget *parent
     m_receiveDataLabel = Place(new Label(m_terminalFrame, "Read data "), "ReceiveDataLabel", 16, 50, 72, 30);
     m_receiveTextEdit = Place(new EditBox(m_terminalFrame, EditBox::Border::SingleLine), "ReceiveTextEdit", 96, 50, 336, 30);
 
-    for (ComboBox *combo : {m_com1BaudCombo, m_com2BaudCombo, m_com3BaudCombo, m_com4BaudCombo})
-        FillItems(combo, BaudTable);
-    for (ComboBox *combo : {m_com1ParityCombo, m_com2ParityCombo, m_com3ParityCombo, m_com4ParityCombo})
-        FillItems(combo, ParityTable);
+    FillChannelCombos(View());
     for (const char *item : {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"})
         m_portCombo->AddItem(item, m_portCombo->count() + 1);
     m_portCombo->SetSelection(2);

@@ -12,6 +12,17 @@ Text CurrentItemText(const ComboControl &combo)
 
 } // namespace
 
+void FillChannelCombos(const ToolWindow &window)
+{
+    const std::array<ComboControl *, 8> combos = ChannelCombos(window);
+    for (size_t i = 0; i < combos.size(); i += 2) {
+        for (const Text &item : BaudTable)
+            combos[i]->AddItem(item);
+        for (const Text &item : ParityTable)
+            combos[i + 1]->AddItem(item);
+    }
+}
+
 Text BuildSetCommand(const ToolWindow &window)
 {
     // Values go out as the controls hold them: judging them is the device's business.

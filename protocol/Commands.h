@@ -27,6 +27,11 @@ constexpr std::size_t LongestTerminalLine = 900;
 // reply holds no longer field either. Keeps the configuration-write command
 // short enough to go out whole in well under a second.
 constexpr std::size_t LongestNumberText = 250;
+// Timeout and interval are whole numbers from 0 to this.
+constexpr int NumberFieldMaximum = 10000;
+
+// Gives the eight channel boxes their items: the baud rates, or the parities.
+void FillChannelCombos(const ToolWindow &window);
 
 // The configuration-write command for the controls as they are now.
 Text BuildSetCommand(const ToolWindow &window);

@@ -41,14 +41,7 @@ void MemoryCombo::Clear()
 
 MemoryWindow::MemoryWindow(std::function<void(const Text &)> showInfo) : m_showInfo(std::move(showInfo))
 {
-    for (MemoryCombo *combo : {&Com1BaudCombo, &Com2BaudCombo, &Com3BaudCombo, &Com4BaudCombo}) {
-        for (const Text &item : BaudTable)
-            combo->AddItem(item);
-    }
-    for (MemoryCombo *combo : {&Com1ParityCombo, &Com2ParityCombo, &Com3ParityCombo, &Com4ParityCombo}) {
-        for (const Text &item : ParityTable)
-            combo->AddItem(item);
-    }
+    FillChannelCombos(View());
     TimeoutEdit.OnChanged = [this] { OnTimeoutChanged(View()); };
     IntervalEdit.OnChanged = [this] { OnIntervalChanged(View()); };
 }
