@@ -5,16 +5,6 @@
 
 namespace {
 
-// Field i of FieldNames: 0..7 are the channels' baud and parity in turn.
-int &FieldValue(Configuration &config, size_t field)
-{
-    if (field == 8)
-        return config.Timeout;
-    if (field == 9)
-        return config.Interval;
-    return field % 2 == 0 ? config.Baud[field / 2] : config.Parity[field / 2];
-}
-
 template <size_t N>
 std::string TableEntry(const std::array<Text, N> &table, int index, bool quoted)
 {
@@ -66,16 +56,16 @@ std::string FieldFault(const JsonMember &member, size_t field, int &value)
         if (member.Kind != JsonMember::Type::String)
             return "expected a string, got " + Shown(member);
         value = ParityIndex(member.Value);
-        return value < 0 ? Shown(member) + " is not one of " + ParityChoices() : "";
+        return value < 0 ? NotAParity(Shown(member)) : "";
     }
     if (member.Kind != JsonMember::Type::Integer)
         return "expected an integer, got " + Shown(member);
     if (field < 8) {
         value = BaudIndex(member.Value);
-        return value < 0 ? member.Value + " is not one of " + BaudChoices() : "";
+        return value < 0 ? NotABaudRate(member.Value) : "";
     }
     if (!member.Integer || *member.Integer < 0 || *member.Integer > NumberFieldMaximum)
-        return member.Value + " is outside 0.." + std::to_string(NumberFieldMaximum);
+        return OutsideRange(member.Value);
     value = *member.Integer;
     return "";
 }

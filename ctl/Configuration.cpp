@@ -1,7 +1,5 @@
 #include "ctl/Configuration.h"
 
-#include "protocol/Commands.h"
-
 namespace {
 
 template <size_t N>
@@ -45,19 +43,27 @@ Configuration ConfigurationChange::AppliedTo(Configuration config) const
     return config;
 }
 
+int &FieldValue(Configuration &config, size_t field)
+{
+    if (field == 8)
+        return config.Timeout;
+    if (field == 9)
+        return config.Interval;
+    return field % 2 == 0 ? config.Baud[field / 2] : config.Parity[field / 2];
+}
+
+int FieldValue(const Configuration &config, size_t field)
+{
+    return FieldValue(const_cast<Configuration &>(config), field);
+}
+
 std::vector<std::string> DifferingFields(const Configuration &a, const Configuration &b)
 {
     std::vector<std::string> fields;
-    for (size_t k = 0; k < 4; ++k) {
-        if (a.Baud[k] != b.Baud[k])
-            fields.push_back(FieldNames[2 * k]);
-        if (a.Parity[k] != b.Parity[k])
-            fields.push_back(FieldNames[2 * k + 1]);
+    for (size_t i = 0; i < FieldNames.size(); ++i) {
+        if (FieldValue(a, i) != FieldValue(b, i))
+            fields.push_back(FieldNames[i]);
     }
-    if (a.Timeout != b.Timeout)
-        fields.push_back(FieldNames[8]);
-    if (a.Interval != b.Interval)
-        fields.push_back(FieldNames[9]);
     return fields;
 }
 
@@ -71,12 +77,17 @@ int ParityIndex(const std::string &text)
     return IndexIn(ParityTable, text);
 }
 
-std::string BaudChoices()
+std::string NotABaudRate(const std::string &shown)
 {
-    return Joined(BaudTable);
+    return shown + " is not one of " + Joined(BaudTable);
 }
 
-std::string ParityChoices()
+std::string NotAParity(const std::string &shown)
 {
-    return Joined(ParityTable);
+    return shown + " is not one of " + Joined(ParityTable);
+}
+
+std::string OutsideRange(const std::string &shown)
+{
+    return shown + " is outside 0.." + std::to_string(NumberFieldMaximum);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/Commands.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -15,9 +17,6 @@ struct Configuration
     int Interval = 0; // 0..NumberFieldMaximum
     bool operator==(const Configuration &) const = default;
 };
-
-// Timeout and interval are whole numbers from 0 to this.
-inline constexpr int NumberFieldMaximum = 10000;
 
 // Some fields to change; the rest stays as the device holds it.
 struct ConfigurationChange
@@ -37,6 +36,10 @@ inline const std::array<std::string, 10> FieldNames = {
     "com1_baud", "com1_parity", "com2_baud", "com2_parity", "com3_baud", "com3_parity",
     "com4_baud", "com4_parity", "timeout", "interval"};
 
+// Field i of FieldNames: 0..7 are the channels' baud and parity in turn.
+int &FieldValue(Configuration &config, size_t field);
+int FieldValue(const Configuration &config, size_t field);
+
 // Names of the fields in which a and b differ, in the file's order.
 std::vector<std::string> DifferingFields(const Configuration &a, const Configuration &b);
 
@@ -45,6 +48,8 @@ std::vector<std::string> DifferingFields(const Configuration &a, const Configura
 int BaudIndex(const std::string &text);
 int ParityIndex(const std::string &text);
 
-// "1200, 2400, ... 230400" and "none, odd, even", for messages.
-std::string BaudChoices();
-std::string ParityChoices();
+// The messages for a value that is not a baud rate, not a parity, or not a
+// number from 0 to NumberFieldMaximum, as shown.
+std::string NotABaudRate(const std::string &shown);
+std::string NotAParity(const std::string &shown);
+std::string OutsideRange(const std::string &shown);

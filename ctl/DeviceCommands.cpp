@@ -185,16 +185,17 @@ private:
                 why = FieldNames[i] + " holds nothing the tables know";
                 return false;
             }
-            (i % 2 == 0 ? config.Baud : config.Parity)[i / 2] = selection;
+            FieldValue(config, i) = selection;
         }
         const MemoryEdit *numbers[] = {&m_window.TimeoutEdit, &m_window.IntervalEdit};
         for (size_t i = 0; i < 2; ++i) {
             const Text text = WithoutLineEnd(numbers[i]->Content());
             if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != Text::npos) {
-                why = FieldNames[8 + i] + " is \"" + Local(text) + "\", not a number from 0 to 10000";
+                why = FieldNames[8 + i] + " is \"" + Local(text) + "\", not a number from 0 to " +
+                      std::to_string(NumberFieldMaximum);
                 return false;
             }
-            (i == 0 ? config.Timeout : config.Interval) = TextToInt(text);
+            FieldValue(config, 8 + i) = TextToInt(text);
         }
         return true;
     }
@@ -203,7 +204,7 @@ private:
     {
         const std::array<MemoryCombo *, 8> combos = m_window.ChannelCombos();
         for (size_t i = 0; i < combos.size(); ++i)
-            combos[i]->SetSelection((i % 2 == 0 ? config.Baud : config.Parity)[i / 2]);
+            combos[i]->SetSelection(FieldValue(config, i));
         m_window.TimeoutEdit.SetContent(std::to_string(config.Timeout));
         m_window.IntervalEdit.SetContent(std::to_string(config.Interval));
     }
@@ -223,18 +224,18 @@ private:
         std::string why;
         if (!Shown(config, why))
             return Fail(DeviceFailed, "the device gave an incomplete configuration: " + why);
-        const std::string version = Local(WithoutLineEnd(m_window.VersionEdit.Content()));
+        const Text version = WithoutLineEnd(m_window.VersionEdit.Content());
+        const std::string json = ConfigurationToJson(config, GbkToQString(version).toStdString());
         if (!m_request.outFile.empty()) {
             QSaveFile file(QString::fromLocal8Bit(m_request.outFile));
-            const std::string json = ConfigurationToJson(config, GbkToQString(WithoutLineEnd(m_window.VersionEdit.Content())).toStdString());
             if (!file.open(QIODevice::WriteOnly) || file.write(json.data(), qint64(json.size())) != qint64(json.size()) ||
                 !file.commit())
                 return Fail(DeviceFailed, m_request.outFile + ": " + file.errorString().toStdString());
         }
         if (m_request.json) {
-            m_out << ConfigurationToJson(config, GbkToQString(WithoutLineEnd(m_window.VersionEdit.Content())).toStdString());
+            m_out << json;
         } else {
-            m_out << "version: " << version << "\n";
+            m_out << "version: " << Local(version) << "\n";
             for (size_t k = 0; k < 4; ++k)
                 m_out << "com" << k + 1 << ": " << BaudTable[size_t(config.Baud[k])] << ","
                       << ParityTable[size_t(config.Parity[k])] << "\n";

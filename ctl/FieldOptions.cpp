@@ -35,10 +35,10 @@ std::string ChannelFault(const std::string &value, std::optional<int> &baud, std
     if (comma == std::string::npos) {
         if (IsDigit(value[0])) {
             baud = BaudIndex(value);
-            return *baud < 0 ? value + " is not one of " + BaudChoices() : "";
+            return *baud < 0 ? NotABaudRate(value) : "";
         }
         parity = ParityIndex(value);
-        return *parity < 0 ? value + " is not one of " + ParityChoices() : "";
+        return *parity < 0 ? NotAParity(value) : "";
     }
     const std::string baudText = value.substr(0, comma);
     const std::string parityText = value.substr(comma + 1);
@@ -49,9 +49,9 @@ std::string ChannelFault(const std::string &value, std::optional<int> &baud, std
     if (*baud < 0 && ParityIndex(baudText) >= 0 && BaudIndex(parityText) >= 0)
         return "the baud rate comes first: " + parityText + "," + baudText;
     if (*baud < 0)
-        return baudText + " is not one of " + BaudChoices();
+        return NotABaudRate(baudText);
     if (*parity < 0)
-        return parityText + " is not one of " + ParityChoices();
+        return NotAParity(parityText);
     return "";
 }
 
@@ -67,7 +67,7 @@ std::string NumberFault(const std::string &value, int &number)
         return "expected an integer 0.." + std::to_string(NumberFieldMaximum) + ", got " + JsonQuoted(value);
     const auto [last, failure] = std::from_chars(value.data(), value.data() + value.size(), number);
     if (failure != std::errc() || number < 0 || number > NumberFieldMaximum)
-        return value + " is outside 0.." + std::to_string(NumberFieldMaximum);
+        return OutsideRange(value);
     return "";
 }
 

@@ -1,6 +1,7 @@
 #include "protocol/Operations.h"
 
 #include "host/TextHelpers.h"
+#include "protocol/Commands.h"
 #include "protocol/ToolWindow.h"
 
 namespace {
@@ -12,8 +13,8 @@ void ClampToRange(EditControl &box)
     const int32_t value = TextToInt(box.Content());
     if (value < 0)
         box.SetContent("0");
-    else if (value > 10000)
-        box.SetContent("10000");
+    else if (value > NumberFieldMaximum)
+        box.SetContent(std::to_string(NumberFieldMaximum));
 }
 
 } // namespace
