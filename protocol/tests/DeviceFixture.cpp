@@ -1,6 +1,5 @@
 #include "DeviceFixture.h"
 
-#include "host/Delay.h"
 
 #include <QCoreApplication>
 
@@ -19,17 +18,6 @@ void DeviceFixture::SetUp()
 void DeviceFixture::TearDown()
 {
     link.SerialPort.Close();
-}
-
-bool DeviceFixture::WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    const auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() - start > timeout)
-            return false;
-        Delay(5);
-    }
-    return true;
 }
 
 std::vector<Text> DeviceFixture::DeviceLines() const

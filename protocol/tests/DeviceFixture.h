@@ -6,6 +6,7 @@
 #include "protocol/Messages.h"
 #include "protocol/MemoryWindow.h"
 #include "sim/Simulator.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Handles events until done() holds or the timeout passes.
-    static bool WaitUntil(const std::function<bool()> &done,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // The lines the device received, without the open and close events.
     std::vector<Text> DeviceLines() const;
     // Waits until the device has received the given line.

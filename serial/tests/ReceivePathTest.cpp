@@ -9,6 +9,7 @@
 #include "serial/SerialPortUnit.h"
 #include "TempPortFolder.h"
 #include "TestPty.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int DevicePort = 44;
-
-bool WaitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 10s)
-{
-    const Clock::time_point start = Clock::now();
-    while (!condition() && Clock::now() - start < timeout)
-        Delay(5);
-    return condition();
-}
 
 class ReceivePathTest : public ::testing::Test
 {

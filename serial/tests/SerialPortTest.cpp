@@ -4,6 +4,7 @@
 #include "serial/SerialPortUnit.h"
 #include "TempPortFolder.h"
 #include "TestPty.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,15 +24,6 @@ using namespace std::chrono_literals;
 
 constexpr int DevicePort = 41;
 constexpr int BusyPort = 42;
-
-// Handles events until the condition holds or a few seconds have passed.
-bool WaitUntil(const std::function<bool()> &condition)
-{
-    const Clock::time_point start = Clock::now();
-    while (!condition() && Clock::now() - start < 5s)
-        Delay(5);
-    return condition();
-}
 
 // The port unit on the device side of a pty linked as COM41; COM42 is held
 // by another program.
