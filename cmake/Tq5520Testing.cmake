@@ -27,6 +27,17 @@ function(tq5520_add_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
+# tq5520_add_fuzz_replay_test(<name> SOURCES <files...> LIBS <targets...>)
+# A test, in every build, that puts the corpus and regressions folders of the
+# fuzz target in fuzz/ through the fuzz target's checks (FUZZ_INPUT_FOLDERS).
+function(tq5520_add_fuzz_replay_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    tq5520_add_test(${name} CORE SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+    target_include_directories(${name} PRIVATE fuzz)
+    target_compile_definitions(${name} PRIVATE
+        FUZZ_INPUT_FOLDERS="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus:${CMAKE_CURRENT_SOURCE_DIR}/fuzz/regressions")
+endfunction()
+
 # Listed among a test's sources, this gives the whole test process a port
 # folder of its own.
 set(TQ5520_PORT_FOLDER_ENVIRONMENT ${PROJECT_SOURCE_DIR}/tests/support/PortFolderEnvironment.cpp)

@@ -1,7 +1,5 @@
 #include "ReplyFuzzBody.h"
-
-#include <QDir>
-#include <QFile>
+#include "FuzzInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +7,10 @@
 // checks, in every build.
 TEST(FuzzReplay, CorpusAndFormerFindingsAgreeWithTheModels)
 {
-    int inputs = 0;
-    for (const QString &folder : QString(FUZZ_INPUT_FOLDERS).split(':')) {
-        for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files)) {
-            QFile input(file.filePath());
-            ASSERT_TRUE(input.open(QIODevice::ReadOnly));
-            const QByteArray bytes = input.readAll();
-            ++inputs;
-            std::string why;
-            EXPECT_TRUE(FeedReplyBytes(Text(bytes.constData(), size_t(bytes.size())), &why))
-                << file.filePath().toStdString() << ": " << why;
-        }
+    const std::vector<FuzzInput> inputs = ReadFuzzInputs(FUZZ_INPUT_FOLDERS);
+    EXPECT_FALSE(inputs.empty()) << "no inputs found in " << FUZZ_INPUT_FOLDERS;
+    for (const FuzzInput &input : inputs) {
+        std::string why;
+        EXPECT_TRUE(FeedReplyBytes(Text(input.bytes), &why)) << input.path << ": " << why;
     }
-    EXPECT_GT(inputs, 0) << "no inputs found in " << FUZZ_INPUT_FOLDERS;
 }
