@@ -11,6 +11,7 @@
 
 #include <QApplication>
 
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -106,28 +107,30 @@ int main(int argc, char **argv)
         if (bench.link.SerialPort.PortNumber() != number || !bench.link.SerialPort.Open())
             Fail("the tool could not open the pty");
 
-        Outcome idle = Measure(bench, master, ShortReply, replies, 0);
-        PrintRow("Reply publication after its last byte (" + std::to_string(replies) + " replies)",
-                 "median " + Fixed(Median(idle.delays), 2) + " ms, p99 " + Fixed(Percentile(idle.delays, 99), 2) +
-                     " ms; " + std::to_string(idle.cut) + " cut in two",
-                 "40 ms of silence",
-                 "median " + Fixed(Median(idle.delays) - SilenceMs, 2) + " ms, p99 " +
-                     Fixed(Percentile(idle.delays, 99) - SilenceMs, 2) + " ms",
-                 "median 40–41 ms, p99 < 43 ms, none cut",
-                 YesNo(Median(idle.delays) <= 41 && Percentile(idle.delays, 99) < 43 && idle.cut == 0));
+        // One row of publication delays, met when the median is at most
+        // medianAtMost, the p99 under p99Below and no reply was cut.
+        const auto printPublication = [replies](const std::string &condition, const Outcome &outcome,
+                                                const std::string &goal, double medianAtMost, double p99Below) {
+            const double median = Median(outcome.delays);
+            const double p99 = Percentile(outcome.delays, 99);
+            PrintRow("Reply publication after its last byte (" + std::to_string(replies) + " replies)" + condition,
+                     "median " + Fixed(median, 2) + " ms, p99 " + Fixed(p99, 2) + " ms; " +
+                         std::to_string(outcome.cut) + " cut in two",
+                     "40 ms of silence",
+                     "median " + Fixed(median - SilenceMs, 2) + " ms, p99 " + Fixed(p99 - SilenceMs, 2) + " ms", goal,
+                     YesNo(median <= medianAtMost && p99 < p99Below && outcome.cut == 0));
+        };
+
+        const Outcome idle = Measure(bench, master, ShortReply, replies, 0);
+        printPublication("", idle, "median 40–41 ms, p99 < 43 ms, none cut", 41, 43);
 
         Outcome busy;
         {
             const BusyLoops loops;
             busy = Measure(bench, master, ShortReply, replies, 0);
         }
-        PrintRow("Reply publication after its last byte (" + std::to_string(replies) + " replies), both cores busy",
-                 "median " + Fixed(Median(busy.delays), 2) + " ms, p99 " + Fixed(Percentile(busy.delays, 99), 2) +
-                     " ms; " + std::to_string(busy.cut) + " cut in two",
-                 "40 ms of silence",
-                 "median " + Fixed(Median(busy.delays) - SilenceMs, 2) + " ms, p99 " +
-                     Fixed(Percentile(busy.delays, 99) - SilenceMs, 2) + " ms",
-                 "p99 < 45 ms, none cut", YesNo(Percentile(busy.delays, 99) < 45 && busy.cut == 0));
+        printPublication(", both cores busy", busy, "p99 < 45 ms, none cut",
+                         std::numeric_limits<double>::infinity(), 45);
 
         // A configuration reply of 62 bytes, 64 ms on the line; the GUI thread
         // is held up 150 ms after its tenth byte.
