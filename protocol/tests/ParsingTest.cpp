@@ -16,22 +16,16 @@ protected:
 
     void Reset()
     {
-        for (MemoryCombo *combo : Channels())
+        for (MemoryCombo *combo : window.ChannelCombos())
             combo->SetSelection(1);
         window.TimeoutEdit.SetContent("111");
         window.IntervalEdit.SetContent("222");
     }
 
-    std::vector<MemoryCombo *> Channels()
-    {
-        return {&window.Com1BaudCombo, &window.Com1ParityCombo, &window.Com2BaudCombo, &window.Com2ParityCombo,
-                &window.Com3BaudCombo, &window.Com3ParityCombo, &window.Com4BaudCombo, &window.Com4ParityCombo};
-    }
-
     std::vector<int> Selections()
     {
         std::vector<int> selections;
-        for (MemoryCombo *combo : Channels())
+        for (MemoryCombo *combo : window.ChannelCombos())
             selections.push_back(combo->Selection());
         return selections;
     }
