@@ -159,7 +159,7 @@ Reply AnswerLine(DeviceState &state, const Text &line, std::chrono::steady_clock
     }
     Reply reply;
     reply.bytes = SoundAnswer(state, line, arrived);
-    if (state.misbehaviourOnlyFor.empty() || state.misbehaviourOnlyFor == line)
+    if (misbehaving)
         Misbehave(reply, state.misbehaviour, line);
     return reply;
 }
