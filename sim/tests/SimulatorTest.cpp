@@ -366,7 +366,7 @@ TEST_F(SimulatorTest, StopCutsALongReplyShort)
 // How a writer of a long line ends.
 enum class LineEnd
 {
-    FlushSoon,          // flushes its output a quarter of a second after the write
+    FlushSoon,          // flushes its output 100 ms after the write, long before the line's 833 ms
     FlushAfterLineTime, // flushes once the line has had its time on the line
     CloseAndReopen,     // closes the port at once, then opens it again
 };
@@ -403,7 +403,7 @@ TEST(SimulatorLine, AFlushLosesWhatIsNotThroughYetOnAPacedLine)
         const auto written = Clock::now();
         switch (c.end) {
         case LineEnd::FlushSoon:
-            std::this_thread::sleep_until(written + 250ms);
+            std::this_thread::sleep_until(written + 100ms);
             tcflush(fd, TCOFLUSH);
             // Ends whatever part of the line got through.
             ASSERT_TRUE(WriteAll(fd, "\r\n"));
