@@ -260,9 +260,17 @@ TEST_F(Ctl, WaitCatchesTheDeviceWhenItIsSwitchedOn)
 
     EXPECT_EQ(Run({"read", "--port", "COM40"}).status, 1);
 
+    sim.ClearLog();
     QProcess program;
     program.start(QStringLiteral(TQ5520CTL), {"read", "--port", "COM40", "--wait", "60"});
-    std::this_thread::sleep_for(3s);
+    // Switched on once the program has offered setting mode in vain twice.
+    ASSERT_TRUE(sim.WaitForLog(
+        [](const std::vector<SimEvent> &log) {
+            return std::count_if(log.begin(), log.end(), [](const SimEvent &e) {
+                       return e.kind == SimEvent::Kind::Line && e.text == EnterSettingCommand;
+                   }) >= 2;
+        },
+        30s));
     sim.PowerCycle();
     const Result r = Collect(program);
     EXPECT_EQ(r.status, 0) << r.err;
