@@ -323,13 +323,8 @@ ExitStatus ListPorts(PortDirectory &ports, std::ostream &out)
 {
     std::vector<ComPortEntry> entries;
     ports.EnumerateComPorts(entries);
-    for (const ComPortEntry &entry : entries) {
-        const Text suffix = " (COM" + std::to_string(entry.PortNumber) + ")";
-        Text description = entry.FriendlyName;
-        if (description.size() >= suffix.size() && description.compare(description.size() - suffix.size(), suffix.size(), suffix) == 0)
-            description.resize(description.size() - suffix.size());
-        out << "COM" << entry.PortNumber << "\t" << Local(description) << "\t" << entry.DevicePath << "\n";
-    }
+    for (const ComPortEntry &entry : entries)
+        out << "COM" << entry.PortNumber << "\t" << Local(entry.Description) << "\t" << entry.DevicePath << "\n";
     return Done;
 }
 

@@ -42,23 +42,9 @@ dev_t CharacterDevice(const std::string &path)
     return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) ? info.st_rdev : 0;
 }
 
-ComPortEntry MakeEntry(const Text &description, int number, const std::string &devicePath)
-{
-    ComPortEntry entry;
-    entry.FriendlyName = FriendlyPortName(description, number);
-    entry.PortNumber = TextToInt(TextBetween(entry.FriendlyName, "COM", ")"));
-    entry.DevicePath = devicePath;
-    return entry;
-}
-
-std::string LinkIdentity(int number)
-{
-    return "link com" + std::to_string(number);
-}
-
-} // namespace
-
-Text FriendlyPortName(const Text &description, int portNumber)
+// The description as a port's name shows it: a "COM" inside it would be
+// taken for the port's name, so it is spelt "Com".
+Text ShownDescription(const Text &description)
 {
     Text shown;
     size_t i = 0;
@@ -73,8 +59,25 @@ Text FriendlyPortName(const Text &description, int portNumber)
             i += length;
         }
     }
-    return shown + " (COM" + std::to_string(portNumber) + ")";
+    return shown;
 }
+
+ComPortEntry MakeEntry(const Text &description, int number, const std::string &devicePath)
+{
+    ComPortEntry entry;
+    entry.Description = ShownDescription(description);
+    entry.FriendlyName = entry.Description + " (COM" + std::to_string(number) + ")";
+    entry.PortNumber = TextToInt(TextBetween(entry.FriendlyName, "COM", ")"));
+    entry.DevicePath = devicePath;
+    return entry;
+}
+
+std::string LinkIdentity(int number)
+{
+    return "link com" + std::to_string(number);
+}
+
+} // namespace
 
 PortDirectory::PortDirectory(SystemPaths paths) : m_paths(std::move(paths)) {}
 

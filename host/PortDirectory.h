@@ -16,6 +16,7 @@ struct SystemPort;
 struct ComPortEntry
 {
     Text FriendlyName;      // "<description> (COMN)", e.g. "FT232R USB UART (COM3)"
+    Text Description;       // the description as FriendlyName shows it, e.g. "FT232R USB UART"
     int32_t PortNumber = 0; // parsed back from FriendlyName
     std::string DevicePath; // what opening COMN opens: /dev/ttyUSB0, or a port-folder link's target
     Text Manufacturer;      // USB manufacturer string, empty when unknown
@@ -37,10 +38,6 @@ struct SystemPaths
     std::string SysClassTty = "/sys/class/tty";
     std::string Dev = "/dev";
 };
-
-// "<description> (COMN)". A "COM" inside the description would be taken for
-// the port's name, so it is spelt "Com".
-Text FriendlyPortName(const Text &description, int portNumber);
 
 // The COM numbers of one run of the tool. A number once given stays with its
 // device (or port-folder link) until the object goes, and is never given to
