@@ -3,12 +3,9 @@
 // ThreadSanitizer too.
 
 #include "host/Delay.h"
-#include "host/PortDirectory.h"
 #include "serial/PortHandle.h"
 #include "serial/PortReader.h"
-#include "serial/SerialPortUnit.h"
-#include "TempPortFolder.h"
-#include "TestPty.h"
+#include "PortFixture.h"
 #include "WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -24,32 +21,16 @@ using namespace std::chrono_literals;
 
 constexpr int DevicePort = 44;
 
-class ReceivePathTest : public ::testing::Test
+class ReceivePathTest : public PortFixture
 {
 protected:
+    ReceivePathTest() : PortFixture(DevicePort) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(device.Ready());
-        QObject::connect(&port, &SerialPortUnit::dataReceived, [this](int byte) {
-            received.push_back(char(byte));
-            ++events;
-        });
-        QObject::connect(&port, &SerialPortUnit::lineSilent, [this] {
-            replies.push_back(received.substr(repliesEnd));
-            repliesEnd = received.size();
-        });
-        port.SetPortNumber(DevicePort);
+        PortFixture::SetUp();
         ASSERT_TRUE(port.Open());
     }
-
-    TempPortFolder folder;
-    TestPty device{DevicePort};
-    PortDirectory ports;
-    SerialPortUnit port{ports};
-    Text received;
-    size_t events = 0;
-    std::vector<Text> replies;
-    size_t repliesEnd = 0;
 };
 
 } // namespace

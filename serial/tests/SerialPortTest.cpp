@@ -1,9 +1,6 @@
 #include "host/Delay.h"
-#include "host/PortDirectory.h"
 #include "host/PortFolder.h"
-#include "serial/SerialPortUnit.h"
-#include "TempPortFolder.h"
-#include "TestPty.h"
+#include "PortFixture.h"
 #include "WaitUntil.h"
 
 #include <QCoreApplication>
@@ -25,34 +22,11 @@ using namespace std::chrono_literals;
 constexpr int DevicePort = 41;
 constexpr int BusyPort = 42;
 
-// The port unit on the device side of a pty linked as COM41; COM42 is held
-// by another program.
-class SerialPortTest : public ::testing::Test
+// The port unit for COM41, not yet open.
+class SerialPortTest : public PortFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(device.Ready());
-        ASSERT_TRUE(busy.Ready());
-        QObject::connect(&port, &SerialPortUnit::dataReceived, [this](int byte) { received.push_back(char(byte)); });
-        QObject::connect(&port, &SerialPortUnit::lineSilent, [this] {
-            replies.push_back(received.substr(repliesEnd));
-            repliesEnd = received.size();
-        });
-        holder.setPortName(QString::fromStdString(busy.SlavePath()));
-        ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
-        port.SetPortNumber(DevicePort);
-    }
-
-    TempPortFolder folder;
-    TestPty device{DevicePort};
-    TestPty busy{BusyPort};
-    QSerialPort holder; // another program that keeps BusyPort
-    PortDirectory ports;
-    SerialPortUnit port{ports};
-    Text received;
-    std::vector<Text> replies; // what each reply brought
-    size_t repliesEnd = 0;
+    SerialPortTest() : PortFixture(DevicePort) {}
 };
 
 } // namespace
@@ -112,6 +86,12 @@ TEST_F(SerialPortTest, EveryReceivedByteIsOneEventInOrderAndAReplyEndsOnce)
 
 TEST_F(SerialPortTest, OpenFailsCleanly)
 {
+    TestPty busy(BusyPort);
+    ASSERT_TRUE(busy.Ready());
+    QSerialPort holder; // another program that keeps BusyPort
+    holder.setPortName(QString::fromStdString(busy.SlavePath()));
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
+
     const std::string notADevice = PortFolder() + "/plain-file";
     QFile file(QString::fromStdString(notADevice));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
