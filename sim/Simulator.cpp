@@ -214,6 +214,16 @@ bool Simulator::WaitForLog(const std::function<bool(const std::vector<SimEvent> 
     return changed_.wait_for(lock, timeout, [&] { return done(log_); });
 }
 
+bool Simulator::WaitForEvents(SimEvent::Kind kind, std::size_t count, std::chrono::milliseconds timeout) const
+{
+    return WaitForLog(
+        [&](const std::vector<SimEvent> &log) {
+            return std::size_t(std::count_if(log.begin(), log.end(), [&](const SimEvent &e) { return e.kind == kind; }))
+                >= count;
+        },
+        timeout);
+}
+
 void Simulator::Record(SimEvent::Kind kind, const Text &text)
 {
     {

@@ -118,6 +118,9 @@ public:
     // log's lock and must not call the simulator.
     bool WaitForLog(const std::function<bool(const std::vector<SimEvent> &)> &done,
                     std::chrono::milliseconds timeout) const;
+    // Waits until the log holds at least count events of the kind.
+    bool WaitForEvents(SimEvent::Kind kind, std::size_t count = 1,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -118,11 +118,7 @@ TEST_F(Connection, ChoosingAnotherPortWhileConnectedReopensThere)
 
     EXPECT_EQ(link.SerialPort.PortNumber(), 41);
     EXPECT_TRUE(link.SerialPort.IsOpen());
-    EXPECT_TRUE(other.WaitForLog(
-        [](const std::vector<SimEvent> &log) {
-            return std::any_of(log.begin(), log.end(), [](const SimEvent &e) { return e.kind == SimEvent::Kind::Opened; });
-        },
-        std::chrono::seconds(10)));
+    EXPECT_TRUE(other.WaitForEvents(SimEvent::Kind::Opened));
     EXPECT_EQ(link.LinkOpen, 1);
     EXPECT_TRUE(window.Messages.empty());
 

@@ -136,11 +136,7 @@ TEST_F(Operations, SendWithAnEmptyLineSendsNothingButReopensThePort)
 
     OnSendClicked(link);
 
-    EXPECT_TRUE(sim.WaitForLog(
-        [](const std::vector<SimEvent> &log) {
-            return std::any_of(log.begin(), log.end(), [](const SimEvent &e) { return e.kind == SimEvent::Kind::Opened; });
-        },
-        std::chrono::seconds(5)));
+    EXPECT_TRUE(sim.WaitForEvents(SimEvent::Kind::Opened));
     // A line sent afterwards marks where a line from SEND would have come.
     link.SerialPort.Send("marker\r\n");
     EXPECT_TRUE(DeviceGot("marker\r\n"));
@@ -156,9 +152,7 @@ TEST_F(Operations, SendAfterReadRepeatsTheLastCommand)
 
     OnSendClicked(link);
 
-    EXPECT_TRUE(sim.WaitForLog([](const std::vector<SimEvent> &log) {
-        return std::count_if(log.begin(), log.end(), [](const SimEvent &e) { return e.kind == SimEvent::Kind::Line; }) >= 2;
-    }, std::chrono::seconds(5)));
+    EXPECT_TRUE(sim.WaitForEvents(SimEvent::Kind::Line, 2));
     // The command already ends in CR LF and SEND adds one more.
     EXPECT_EQ(DeviceLines(), (std::vector<Text>{ReadConfigCommand, "\r\n"}));
 }

@@ -49,12 +49,6 @@ std::size_t Count(const std::vector<SimEvent> &log, Kind kind)
     return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [&](const SimEvent &e) { return e.kind == kind; }));
 }
 
-// Waits until the log holds at least count events of the kind.
-bool WaitForEvents(const Simulator &sim, Kind kind, std::size_t count = 1)
-{
-    return sim.WaitForLog([&](const auto &log) { return Count(log, kind) >= count; }, 5s);
-}
-
 // Functional checks: the device answers at once, so that a reply is read
 // until its bytes are there and no pacing or stall changes what is seen.
 class SimulatorTest : public ::testing::Test
@@ -205,11 +199,11 @@ TEST_F(SimulatorTest, LogsEachLineBetweenAnOpenAndACloseOfThePort)
     for (std::size_t i = 0; i < 2; ++i) {
         const int fd = OpenRaw(sim.LinkPath());
         ASSERT_GE(fd, 0);
-        ASSERT_TRUE(WaitForEvents(sim, Kind::Opened, i + 1));
+        ASSERT_TRUE(sim.WaitForEvents(Kind::Opened, i + 1));
         ASSERT_TRUE(WriteAll(fd, lines[i]));
         EXPECT_EQ(ReadReply(fd, replies[i].size()).bytes, replies[i]);
         close(fd);
-        ASSERT_TRUE(WaitForEvents(sim, Kind::Closed, i + 1));
+        ASSERT_TRUE(sim.WaitForEvents(Kind::Closed, i + 1));
     }
 
     const std::vector<SimEvent> log = sim.Log();
@@ -313,7 +307,7 @@ TEST_F(SimulatorTest, HangsUpMidReplyAndComesBackOnANewPort)
     sim.SetMisbehaviour(Misbehaviour::HangUp);
     const Received r = Ask(ReadConfig, ConfigReply.size());
     EXPECT_TRUE(r.hungUp);
-    ASSERT_TRUE(WaitForEvents(sim, Kind::HungUp));
+    ASSERT_TRUE(sim.WaitForEvents(Kind::HungUp));
     // The hang-up discards what the reader had not taken yet, as on a real
     // port, so only the device's log tells how far the reply got.
     const std::vector<SimEvent> log = sim.Log();
@@ -397,7 +391,7 @@ TEST(SimulatorLine, AFlushLosesWhatIsNotThroughYetOnAPacedLine)
         ASSERT_TRUE(sim.Start()) << sim.Error();
         int fd = OpenRaw(sim.SlavePath());
         ASSERT_GE(fd, 0);
-        ASSERT_TRUE(WaitForEvents(sim, Kind::Opened));
+        ASSERT_TRUE(sim.WaitForEvents(Kind::Opened));
 
         ASSERT_TRUE(WriteAll(fd, line));
         const auto written = Clock::now();
@@ -414,14 +408,14 @@ TEST(SimulatorLine, AFlushLosesWhatIsNotThroughYetOnAPacedLine)
             break;
         case LineEnd::CloseAndReopen:
             close(fd);
-            ASSERT_TRUE(WaitForEvents(sim, Kind::Closed));
+            ASSERT_TRUE(sim.WaitForEvents(Kind::Closed));
             // The tool's open flushes the port, which must not take back what
             // was sent before the close.
             fd = OpenRaw(sim.SlavePath());
             ASSERT_GE(fd, 0);
             break;
         }
-        ASSERT_TRUE(WaitForEvents(sim, Kind::Line));
+        ASSERT_TRUE(sim.WaitForEvents(Kind::Line));
         const Text got = sim.Lines().front();
         if (c.whole) {
             EXPECT_EQ(got, line);
