@@ -401,7 +401,8 @@ bool Simulator::SendPaced(const char *bytes, std::size_t count, const Pace &pace
     while (sent < count) {
         if (!WaitUntil(pace.Due(sent)))
             return false;
-        const std::size_t due = pace.DueBy(Clock::now(), count);
+        // At least the byte waited for: its deadline has passed.
+        const std::size_t due = std::max(pace.DueBy(Clock::now(), count), sent + 1);
         // What the port cannot take now is lost, as on a line nobody reads.
         [[maybe_unused]] const ssize_t written = write(master_, bytes + sent, due - sent);
         sent = due;
