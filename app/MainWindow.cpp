@@ -49,57 +49,57 @@ MainWindow::MainWindow(std::function<void(const Text &)> answer, QWidget *parent
     black.setColor(QPalette::ButtonText, Qt::black);
     setPalette(black);
 
-    m_hintLabel = Place(new Label(this, "Connect in first 5 sec (all LED ON)      "), "HintLabel", 32, 16, 264, 24);
-    m_versionLabel = Place(new Label(this, "Version "), "VersionLabel", 400, 56, 64, 32);
+    Label *hintLabel = Place(new Label(this, "Connect in first 5 sec (all LED ON)      "), "HintLabel", 32, 16, 264, 24);
+    Place(new Label(this, "Version "), "VersionLabel", 400, 56, 64, 32);
     m_versionEdit = Place(new EditBox(this, EditBox::Border::SingleLine), "VersionEdit", 464, 56, 88, 32);
 
-    m_topFrame = Place(new Frame(this), "TopFrame", 32, 40, 264, 64);
-    m_portLabel = Place(new Label(m_topFrame, "PORT    "), "PortLabel", 16, 20, 56, 24);
-    m_portCombo = Place(new ComboBox(m_topFrame), "PortCombo", 80, 18, 88, 32);
-    m_connButton = Place(new Button(m_topFrame, "CONN"), "ConnButton", 176, 16, 64, 32);
+    Frame *topFrame = Place(new Frame(this), "TopFrame", 32, 40, 264, 64);
+    Place(new Label(topFrame, "PORT    "), "PortLabel", 16, 20, 56, 24);
+    m_portCombo = Place(new ComboBox(topFrame), "PortCombo", 80, 18, 88, 32);
+    m_connButton = Place(new Button(topFrame, "CONN"), "ConnButton", 176, 16, 64, 32);
 
-    m_settingsFrame = Place(new Frame(this), "SettingsFrame", 32, 120, 520, 304);
-    m_com1BaudLabel = Place(new Label(m_settingsFrame, "COM1 BAUD   "), "Com1BaudLabel", 40, 16, 104, 32);
-    m_com1BaudCombo = Place(new ComboBox(m_settingsFrame), "Com1BaudCombo", 152, 16, 88, 32);
-    m_com1ParityLabel = Place(new Label(m_settingsFrame, "COM1 PARITY "), "Com1ParityLabel", 40, 64, 104, 32);
-    m_com1ParityCombo = Place(new ComboBox(m_settingsFrame), "Com1ParityCombo", 152, 64, 88, 32);
-    m_com2BaudLabel = Place(new Label(m_settingsFrame, "COM2 BAUD   "), "Com2BaudLabel", 40, 112, 104, 32);
-    m_com2BaudCombo = Place(new ComboBox(m_settingsFrame), "Com2BaudCombo", 152, 112, 88, 32);
-    m_com2ParityLabel = Place(new Label(m_settingsFrame, "COM2 PARITY "), "Com2ParityLabel", 40, 160, 104, 32);
-    m_com2ParityCombo = Place(new ComboBox(m_settingsFrame), "Com2ParityCombo", 152, 160, 88, 32);
-    m_com3BaudLabel = Place(new Label(m_settingsFrame, "COM3 BAUD   "), "Com3BaudLabel", 40, 208, 104, 32);
-    m_com3BaudCombo = Place(new ComboBox(m_settingsFrame), "Com3BaudCombo", 152, 208, 88, 32);
-    m_com3ParityLabel = Place(new Label(m_settingsFrame, "COM3 PARITY "), "Com3ParityLabel", 40, 256, 104, 32);
-    m_com3ParityCombo = Place(new ComboBox(m_settingsFrame), "Com3ParityCombo", 152, 256, 88, 32);
-    m_readButton = Place(new Button(m_settingsFrame, "READ"), "ReadButton", 328, 208, 64, 32);
-    m_setButton = Place(new Button(m_settingsFrame, "SET "), "SetButton", 408, 208, 64, 32);
-    m_intervalLabel = Place(new Label(m_settingsFrame, "INTERVAL  "), "IntervalLabel", 296, 160, 88, 32);
-    m_intervalEdit = Place(new EditBox(m_settingsFrame, EditBox::Border::Sunken), "IntervalEdit", 384, 160, 88, 32);
-    m_timeoutLabel = Place(new Label(m_settingsFrame, " TIMEOUT  "), "TimeoutLabel", 296, 112, 88, 32);
-    m_timeoutEdit = Place(new EditBox(m_settingsFrame, EditBox::Border::Sunken), "TimeoutEdit", 384, 112, 88, 32);
-    m_com4ParityLabel = Place(new Label(m_settingsFrame, "COM4 PARITY "), "Com4ParityLabel", 272, 64, 104, 32);
-    m_com4ParityCombo = Place(new ComboBox(m_settingsFrame), "Com4ParityCombo", 384, 64, 88, 32);
-    m_com4BaudLabel = Place(new Label(m_settingsFrame, "COM4 BAUD   "), "Com4BaudLabel", 272, 16, 104, 32);
-    m_com4BaudCombo = Place(new ComboBox(m_settingsFrame), "Com4BaudCombo", 384, 16, 88, 32);
+    Frame *settingsFrame = Place(new Frame(this), "SettingsFrame", 32, 120, 520, 304);
+    Place(new Label(settingsFrame, "COM1 BAUD   "), "Com1BaudLabel", 40, 16, 104, 32);
+    m_com1BaudCombo = Place(new ComboBox(settingsFrame), "Com1BaudCombo", 152, 16, 88, 32);
+    Place(new Label(settingsFrame, "COM1 PARITY "), "Com1ParityLabel", 40, 64, 104, 32);
+    m_com1ParityCombo = Place(new ComboBox(settingsFrame), "Com1ParityCombo", 152, 64, 88, 32);
+    Place(new Label(settingsFrame, "COM2 BAUD   "), "Com2BaudLabel", 40, 112, 104, 32);
+    m_com2BaudCombo = Place(new ComboBox(settingsFrame), "Com2BaudCombo", 152, 112, 88, 32);
+    Place(new Label(settingsFrame, "COM2 PARITY "), "Com2ParityLabel", 40, 160, 104, 32);
+    m_com2ParityCombo = Place(new ComboBox(settingsFrame), "Com2ParityCombo", 152, 160, 88, 32);
+    Place(new Label(settingsFrame, "COM3 BAUD   "), "Com3BaudLabel", 40, 208, 104, 32);
+    m_com3BaudCombo = Place(new ComboBox(settingsFrame), "Com3BaudCombo", 152, 208, 88, 32);
+    Place(new Label(settingsFrame, "COM3 PARITY "), "Com3ParityLabel", 40, 256, 104, 32);
+    m_com3ParityCombo = Place(new ComboBox(settingsFrame), "Com3ParityCombo", 152, 256, 88, 32);
+    m_readButton = Place(new Button(settingsFrame, "READ"), "ReadButton", 328, 208, 64, 32);
+    m_setButton = Place(new Button(settingsFrame, "SET "), "SetButton", 408, 208, 64, 32);
+    Place(new Label(settingsFrame, "INTERVAL  "), "IntervalLabel", 296, 160, 88, 32);
+    m_intervalEdit = Place(new EditBox(settingsFrame, EditBox::Border::Sunken), "IntervalEdit", 384, 160, 88, 32);
+    Place(new Label(settingsFrame, " TIMEOUT  "), "TimeoutLabel", 296, 112, 88, 32);
+    m_timeoutEdit = Place(new EditBox(settingsFrame, EditBox::Border::Sunken), "TimeoutEdit", 384, 112, 88, 32);
+    Place(new Label(settingsFrame, "COM4 PARITY "), "Com4ParityLabel", 272, 64, 104, 32);
+    m_com4ParityCombo = Place(new ComboBox(settingsFrame), "Com4ParityCombo", 384, 64, 88, 32);
+    Place(new Label(settingsFrame, "COM4 BAUD   "), "Com4BaudLabel", 272, 16, 104, 32);
+    m_com4BaudCombo = Place(new ComboBox(settingsFrame), "Com4BaudCombo", 384, 16, 88, 32);
 
-    m_terminalFrame = Place(new Frame(this), "TerminalFrame", 40, 440, 520, 96);
-    m_addCrCheck = Place(new CheckBox(m_terminalFrame, "ADD <CR>  "), "AddCrCheck", 352, 20, 96, 24);
-    m_sendButton = Place(new Button(m_terminalFrame, "SEND"), "SendButton", 448, 40, 64, 32);
-    m_sendDataLabel = Place(new Label(m_terminalFrame, "Send data "), "SendDataLabel", 16, 16, 72, 30);
-    m_sendTextEdit = Place(new EditBox(m_terminalFrame, EditBox::Border::SingleLine), "SendTextEdit", 96, 16, 248, 30);
-    m_receiveDataLabel = Place(new Label(m_terminalFrame, "Read data "), "ReceiveDataLabel", 16, 50, 72, 30);
-    m_receiveTextEdit = Place(new EditBox(m_terminalFrame, EditBox::Border::SingleLine), "ReceiveTextEdit", 96, 50, 336, 30);
+    Frame *terminalFrame = Place(new Frame(this), "TerminalFrame", 40, 440, 520, 96);
+    CheckBox *addCrCheck = Place(new CheckBox(terminalFrame, "ADD <CR>  "), "AddCrCheck", 352, 20, 96, 24);
+    m_sendButton = Place(new Button(terminalFrame, "SEND"), "SendButton", 448, 40, 64, 32);
+    Place(new Label(terminalFrame, "Send data "), "SendDataLabel", 16, 16, 72, 30);
+    m_sendTextEdit = Place(new EditBox(terminalFrame, EditBox::Border::SingleLine), "SendTextEdit", 96, 16, 248, 30);
+    Place(new Label(terminalFrame, "Read data "), "ReceiveDataLabel", 16, 50, 72, 30);
+    m_receiveTextEdit = Place(new EditBox(terminalFrame, EditBox::Border::SingleLine), "ReceiveTextEdit", 96, 50, 336, 30);
 
     FillChannelCombos(View());
     for (const char *item : {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"})
         m_portCombo->AddItem(item, m_portCombo->count() + 1);
     m_portCombo->SetSelection(2);
 
-    m_hintLabel->setFont(LayoutFont(13));
-    QPalette red = m_hintLabel->palette();
+    hintLabel->setFont(LayoutFont(13));
+    QPalette red = hintLabel->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    m_hintLabel->setPalette(red);
-    m_addCrCheck->setFont(LayoutFont(13));
+    hintLabel->setPalette(red);
+    addCrCheck->setFont(LayoutFont(13));
     m_sendButton->setFont(LayoutFont(15));
 
     for (EditBox *edit : {m_versionEdit, m_intervalEdit, m_timeoutEdit})
@@ -108,8 +108,8 @@ MainWindow::MainWindow(std::function<void(const Text &)> answer, QWidget *parent
         edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     m_versionEdit->setEnabled(false);
-    m_addCrCheck->setChecked(true);
-    m_addCrCheck->setEnabled(false);
+    addCrCheck->setChecked(true);
+    addCrCheck->setEnabled(false);
     for (EditBox *edit : {m_versionEdit, m_intervalEdit, m_timeoutEdit})
         edit->SetDigitsOnly(true);
     // What the user enters goes out on the line whole and soon.

@@ -10,11 +10,8 @@
 #include <vector>
 
 class Button;
-class CheckBox;
 class ComboBox;
 class EditBox;
-class Frame;
-class Label;
 class Link;
 class PortDirectory;
 class QMessageBox;
@@ -63,41 +60,22 @@ private:
     // Boxes showing now; one can open while another waits.
     std::vector<QPointer<QMessageBox>> m_boxes;
 
-    Label *m_hintLabel;
-    Label *m_versionLabel;
     EditBox *m_versionEdit;
-    Frame *m_topFrame;
-    Label *m_portLabel;
     ComboBox *m_portCombo;
     Button *m_connButton;
-    Frame *m_settingsFrame;
-    Label *m_com1BaudLabel;
     ComboBox *m_com1BaudCombo;
-    Label *m_com1ParityLabel;
     ComboBox *m_com1ParityCombo;
-    Label *m_com2BaudLabel;
     ComboBox *m_com2BaudCombo;
-    Label *m_com2ParityLabel;
     ComboBox *m_com2ParityCombo;
-    Label *m_com3BaudLabel;
     ComboBox *m_com3BaudCombo;
-    Label *m_com3ParityLabel;
     ComboBox *m_com3ParityCombo;
     Button *m_readButton;
     Button *m_setButton;
-    Label *m_intervalLabel;
     EditBox *m_intervalEdit;
-    Label *m_timeoutLabel;
     EditBox *m_timeoutEdit;
-    Label *m_com4ParityLabel;
     ComboBox *m_com4ParityCombo;
-    Label *m_com4BaudLabel;
     ComboBox *m_com4BaudCombo;
-    Frame *m_terminalFrame;
-    CheckBox *m_addCrCheck;
     Button *m_sendButton;
-    Label *m_sendDataLabel;
     EditBox *m_sendTextEdit;
-    Label *m_receiveDataLabel;
     EditBox *m_receiveTextEdit;
 };
