@@ -88,7 +88,7 @@ int EnterSettingMode(Link &link)
     for (;;) {
         const bool offering = std::chrono::steady_clock::now() < link.OfferSettingUntil;
         Text reply;
-        const bool replied = RunExchange(link, [] { return EnterSettingCommand; }, reply, offering ? OfferingSteps : 100);
+        const bool replied = RunExchange(link, EnterSettingCommand, reply, offering ? OfferingSteps : ReplySteps);
         if (replied && FindText(reply, "setting") != -1) {
             link.InSettingMode = true;
             return 0;

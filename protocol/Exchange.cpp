@@ -26,7 +26,7 @@ bool RunExchange(Link &link, const std::function<Text()> &compose, Text &reply, 
     return true;
 }
 
-bool RunExchange(Link &link, const Text &command, Text &reply)
+bool RunExchange(Link &link, const Text &command, Text &reply, int steps)
 {
-    return RunExchange(link, [&command] { return command; }, reply);
+    return RunExchange(link, [&command] { return command; }, reply, steps);
 }
