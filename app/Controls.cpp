@@ -109,7 +109,8 @@ EditBox::EditBox(QWidget *parent, Border border)
 
 void EditBox::OnUserEdit()
 {
-    if (m_longestInput > 0 && QStringToGbk(text()).size() > m_longestInput) {
+    Text bytes = QStringToGbk(text());
+    if (m_longestInput > 0 && bytes.size() > m_longestInput) {
         // What the edit put in is cut so that the whole fits; the rest of the
         // text stays as it was.
         const QString before = m_shown;
@@ -139,9 +140,10 @@ void EditBox::OnUserEdit()
         }
         setText(after.left(head) + inserted + after.right(tail));
         setCursorPosition(int(head + inserted.size()));
+        bytes = QStringToGbk(text());
     }
     m_shown = text();
-    m_bytes = QStringToGbk(m_shown);
+    m_bytes = std::move(bytes);
     emit contentChanged();
 }
 
