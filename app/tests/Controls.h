@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 // A control of the window by the name it carries.
 template <typename Control>
 Control *Find(QWidget &window, const char *name)
@@ -12,4 +14,13 @@ Control *Find(QWidget &window, const char *name)
     if (control == nullptr)
         qFatal("no control %s", name);
     return control;
+}
+
+// The texts of a drop-down list's items, in order.
+inline std::vector<Text> Items(const ComboBox *combo)
+{
+    std::vector<Text> items;
+    for (int i = 0; i < combo->count(); ++i)
+        items.push_back(combo->ItemText(i));
+    return items;
 }

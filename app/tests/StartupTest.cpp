@@ -21,14 +21,6 @@
 
 namespace {
 
-std::vector<Text> Items(ComboBox *combo)
-{
-    std::vector<Text> items;
-    for (int i = 0; i < combo->count(); ++i)
-        items.push_back(combo->ItemText(i));
-    return items;
-}
-
 // The window and its link on a device tree of the test's own: the port list
 // sees exactly what the tree holds.
 class Startup : public ::testing::Test

@@ -98,14 +98,6 @@ Text ShownText(QWidget *control)
     return {};
 }
 
-std::vector<Text> Items(const ComboBox *combo)
-{
-    std::vector<Text> items;
-    for (int i = 0; i < combo->count(); ++i)
-        items.push_back(combo->ItemText(i));
-    return items;
-}
-
 } // namespace
 
 TEST(WindowLayout, EveryControlAsTheTableSays)
