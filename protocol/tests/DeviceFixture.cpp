@@ -98,6 +98,11 @@ void DeviceFixture::ExpectIdleDisconnected()
     EXPECT_EQ(window.SendButton.Caption, "SEND");
     EXPECT_EQ(window.SetButton.Caption, "SET ");
     EXPECT_EQ(window.ReadButton.Caption, "READ");
+    ExpectButtonsUsable();
+}
+
+void DeviceFixture::ExpectButtonsUsable()
+{
     for (const MemoryButton *button : {&window.ConnButton, &window.SendButton, &window.SetButton, &window.ReadButton})
         EXPECT_FALSE(button->Disabled);
 }
@@ -106,6 +111,5 @@ void DeviceFixture::ExpectConnected()
 {
     EXPECT_EQ(link.LinkOpen, 1);
     EXPECT_EQ(window.ConnButton.Caption, "    ");
-    for (const MemoryButton *button : {&window.ConnButton, &window.SendButton, &window.SetButton, &window.ReadButton})
-        EXPECT_FALSE(button->Disabled);
+    ExpectButtonsUsable();
 }

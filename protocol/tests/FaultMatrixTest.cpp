@@ -57,8 +57,7 @@ TEST_P(FaultMatrix, EndsInTheStateItDescribes)
     }
     EXPECT_EQ(window.Messages, f.messages);
     EXPECT_EQ(link.LinkOpen, f.linkOpenAfter);
-    for (const MemoryButton *button : {&window.ConnButton, &window.SendButton, &window.SetButton, &window.ReadButton})
-        EXPECT_FALSE(button->Disabled);
+    ExpectButtonsUsable();
     EXPECT_EQ(window.ReadButton.Caption, "READ");
 }
 
