@@ -15,10 +15,8 @@ using Closing = DeviceFixture;
 // reply is not published.
 TEST_F(Closing, AnOperationInProgressUnwindsQuietly)
 {
-    ToggleConnection(link);
-    ASSERT_EQ(link.LinkOpen, 1);
+    ASSERT_NO_FATAL_FAILURE(Connect());
     sim.SetMisbehaviour(Misbehaviour::Silent);
-    sim.ClearLog();
 
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {

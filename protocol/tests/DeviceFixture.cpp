@@ -1,5 +1,6 @@
 #include "DeviceFixture.h"
 
+#include "protocol/Connection.h"
 
 #include <QCoreApplication>
 
@@ -99,6 +100,13 @@ void DeviceFixture::ExpectIdleDisconnected()
     EXPECT_EQ(window.SetButton.Caption, "SET ");
     EXPECT_EQ(window.ReadButton.Caption, "READ");
     ExpectButtonsUsable();
+}
+
+void DeviceFixture::Connect()
+{
+    ToggleConnection(link);
+    ASSERT_EQ(link.LinkOpen, 1);
+    sim.ClearLog();
 }
 
 void DeviceFixture::ExpectButtonsUsable()

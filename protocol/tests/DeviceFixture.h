@@ -32,6 +32,8 @@ protected:
     std::string DescribeLog() const;
     // The eight channel boxes' selections, COM1 baud first.
     std::vector<int> Selections();
+    // Connects; the device's log is empty afterwards.
+    void Connect();
     // None of the four buttons is disabled.
     void ExpectButtonsUsable();
     void ExpectIdleDisconnected();

@@ -78,10 +78,8 @@ using DeviceFaults = DeviceFixture;
 // A reply of 300 bytes: the first 250 make the reply; the rest is dropped.
 TEST_F(DeviceFaults, FloodKeepsTheFirst250Bytes)
 {
-    ToggleConnection(link);
-    ASSERT_EQ(link.LinkOpen, 1);
+    ASSERT_NO_FATAL_FAILURE(Connect());
     sim.SetMisbehaviour(Misbehaviour::TooLong);
-    sim.ClearLog();
 
     OnReadClicked(link);
 
@@ -96,10 +94,8 @@ TEST_F(DeviceFaults, FloodKeepsTheFirst250Bytes)
 // Zero bytes are left out of a reply; bytes 0x80 to 0xFF are kept.
 TEST_F(DeviceFaults, ZeroBytesAreLeftOutAndHighBytesKept)
 {
-    ToggleConnection(link);
-    ASSERT_EQ(link.LinkOpen, 1);
+    ASSERT_NO_FATAL_FAILURE(Connect());
     sim.SetMisbehaviour(Misbehaviour::ZeroAndHighBytes);
-    sim.ClearLog();
 
     OnReadClicked(link);
 

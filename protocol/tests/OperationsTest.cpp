@@ -7,16 +7,7 @@
 
 namespace {
 
-class Operations : public DeviceFixture
-{
-protected:
-    void Connect()
-    {
-        ToggleConnection(link);
-        ASSERT_EQ(link.LinkOpen, 1);
-        sim.ClearLog();
-    }
-};
+using Operations = DeviceFixture;
 
 TEST_F(Operations, ReadShowsAChangedDeviceConfiguration)
 {
