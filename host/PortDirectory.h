@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/SysfsPorts.h"
 #include "host/Text.h"
 
 #include <cstdint>
@@ -30,13 +31,6 @@ struct PortTarget
     std::string Identity;   // what the number is bound to for the run
     dev_t Device = 0;       // the device number sysfs gives ("dev" attribute); 0 for a link
     bool operator==(const PortTarget &) const = default;
-};
-
-// Where the system's serial devices are looked for; tests point these at a fake tree.
-struct SystemPaths
-{
-    std::string SysClassTty = "/sys/class/tty";
-    std::string Dev = "/dev";
 };
 
 // The COM numbers of one run of the tool. A number once given stays with its

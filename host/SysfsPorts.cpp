@@ -1,7 +1,5 @@
 #include "host/SysfsPorts.h"
 
-#include "host/PortDirectory.h"
-
 #include <cerrno>
 #include <charconv>
 #include <climits>

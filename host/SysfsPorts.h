@@ -8,7 +8,12 @@
 
 #include <sys/types.h>
 
-struct SystemPaths;
+// Where the system's serial devices are looked for; tests point these at a fake tree.
+struct SystemPaths
+{
+    std::string SysClassTty = "/sys/class/tty";
+    std::string Dev = "/dev";
+};
 
 // A serial device as sysfs shows it.
 struct SystemPort
