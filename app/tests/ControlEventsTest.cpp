@@ -1,5 +1,5 @@
 #include "app/MainWindow.h"
-#include "Controls.h"
+#include "FindControl.h"
 #include "host/TextHelpers.h"
 
 #include <QAbstractItemView>

@@ -2,7 +2,7 @@
 #include "app/Startup.h"
 #include "host/PortDirectory.h"
 #include "sim/Simulator.h"
-#include "Controls.h"
+#include "FindControl.h"
 #include "FakeDeviceTree.h"
 #include "TempPortFolder.h"
 

@@ -1,6 +1,6 @@
 #include "host/Gbk.h"
 #include "app/MainWindow.h"
-#include "Controls.h"
+#include "FindControl.h"
 
 #include <QFontInfo>
 
