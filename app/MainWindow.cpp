@@ -3,6 +3,7 @@
 #include "app/Controls.h"
 #include "host/Gbk.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>

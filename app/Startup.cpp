@@ -40,5 +40,5 @@ void OnMainWindowCreated(MainWindow &window, Link &link, PortDirectory &ports)
 
     SetLineSettings(link);
 
-    link.LinkOpen = 0;
+    link.LinkOpen = false;
 }

@@ -5,7 +5,7 @@
 #include "protocol/Connection.h"
 #include "protocol/Link.h"
 #include "protocol/Operations.h"
-#include "protocol/PortControl.h"
+#include "protocol/Link.h"
 
 // Every event of the window and the routine it runs, in one place. The window
 // is the context of each connection, so none outlives it.

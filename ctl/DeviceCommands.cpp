@@ -6,12 +6,9 @@
 #include "host/TextHelpers.h"
 #include "protocol/Commands.h"
 #include "protocol/Connection.h"
-#include "protocol/Exchange.h"
 #include "protocol/Link.h"
 #include "protocol/MemoryWindow.h"
-#include "protocol/Messages.h"
 #include "protocol/Operations.h"
-#include "protocol/PortControl.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +49,50 @@ std::string WithoutLineEnd(Text text)
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
         text.pop_back();
     return text;
+}
+
+// The configuration in a record as the window would hold it (the number
+// boxes clamp), when the files can hold it; else why not.
+bool FromRecord(const ConfigRecord &record, Configuration &config, std::string &why)
+{
+    for (size_t i = 0; i < ChannelFieldCount; ++i) {
+        if (record.Channels[i] < 0) {
+            why = FieldNames[i] + " holds nothing the tables know";
+            return false;
+        }
+        FieldValue(config, i) = record.Channels[i];
+    }
+    const Text numbers[] = {record.Timeout, record.Interval};
+    for (size_t i = 0; i < 2; ++i) {
+        const Text text = WithoutLineEnd(ClampedNumber(numbers[i]));
+        if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != Text::npos) {
+            why = FieldNames[TimeoutField + i] + " is \"" + Local(text) + "\", not a number from 0 to " +
+                  std::to_string(NumberFieldMaximum);
+            return false;
+        }
+        FieldValue(config, TimeoutField + i) = TextToInt(text);
+    }
+    return true;
+}
+
+ConfigRecord ToRecord(const Configuration &config)
+{
+    ConfigRecord record;
+    for (size_t i = 0; i < ChannelFieldCount; ++i)
+        record.Channels[i] = FieldValue(config, i);
+    record.Timeout = std::to_string(config.Timeout);
+    record.Interval = std::to_string(config.Interval);
+    return record;
+}
+
+// The configuration the device gave last, or why there is none usable.
+bool Received(const Link &link, Configuration &config, std::string &why)
+{
+    if (!link.Configuration) {
+        why = "its reply was no whole configuration reply";
+        return false;
+    }
+    return FromRecord(*link.Configuration, config, why);
 }
 
 // The tool's work on one device: the protocol on a window kept in memory.
@@ -95,11 +136,6 @@ public:
 
 private:
     std::string PortName() const { return "COM" + std::to_string(m_request.portNumber); }
-
-    bool Said(const Text &message) const
-    {
-        return std::find(m_window.Messages.begin(), m_window.Messages.end(), message) != m_window.Messages.end();
-    }
 
     ExitStatus Fail(ExitStatus status, const std::string &why)
     {
@@ -147,22 +183,28 @@ private:
             m_err << "tq5520ctl: waiting up to " << m_request.wait->count() / 1000.0 << " s for the device on "
                   << PortName() << "; it may be switched on now\n" << std::flush;
         }
-        ToggleConnection(m_link);
-        // A port that could not be opened again for the configuration still
-        // counts as connected in the window.
+        const Outcome outcome = ToggleConnection(m_link);
         if (m_interrupted != 0)
             return DeviceFailed;
-        if (m_link.LinkOpen == 1)
-            return Said(ReopenFailedMessage) ? PortLost() : Done;
-        if (Said(PortNotOpenMessage))
+        switch (outcome) {
+        case Outcome::Done:
+            return Done;
+        case Outcome::PortNotOpen:
             return Fail(PortUnavailable, PortName() + " cannot be opened: there is no such port, or another program has it");
-        if (Said(ReopenFailedMessage))
+        case Outcome::ReopenFailed:
+            // Also when the connection stands: only its configuration read failed.
             return PortLost();
-        if (!m_link.InSettingMode)
-            return Fail(DeviceFailed, "the device on " + PortName() +
-                                          " did not answer the setting-mode command with \"setting\"; it accepts it only "
-                                          "within five seconds of being switched on (see --wait)");
-        return Fail(DeviceFailed, "the device on " + PortName() + " entered setting mode but did not answer for its version");
+        case Outcome::Refused:
+        case Outcome::NoAnswer:
+            if (!m_link.InSettingMode)
+                return Fail(DeviceFailed, "the device on " + PortName() +
+                                              " did not answer the setting-mode command with \"setting\"; it accepts it "
+                                              "only within five seconds of being switched on (see --wait)");
+            return Fail(DeviceFailed, "the device on " + PortName() + " entered setting mode but did not answer for its version");
+        case Outcome::Closing:
+            break;
+        }
+        return DeviceFailed;
     }
 
     ExitStatus Work()
@@ -175,56 +217,13 @@ private:
         }
     }
 
-    // The configuration the window shows, when it is one the files can hold.
-    bool Shown(Configuration &config, std::string &why)
-    {
-        const std::array<MemoryCombo *, 8> combos = m_window.ChannelCombos();
-        for (size_t i = 0; i < combos.size(); ++i) {
-            const int selection = combos[i]->Selection();
-            if (selection < 0) {
-                why = FieldNames[i] + " holds nothing the tables know";
-                return false;
-            }
-            FieldValue(config, i) = selection;
-        }
-        const MemoryEdit *numbers[] = {&m_window.TimeoutEdit, &m_window.IntervalEdit};
-        for (size_t i = 0; i < 2; ++i) {
-            const Text text = WithoutLineEnd(numbers[i]->Content());
-            if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != Text::npos) {
-                why = FieldNames[8 + i] + " is \"" + Local(text) + "\", not a number from 0 to " +
-                      std::to_string(NumberFieldMaximum);
-                return false;
-            }
-            FieldValue(config, 8 + i) = TextToInt(text);
-        }
-        return true;
-    }
-
-    void Show(const Configuration &config)
-    {
-        const std::array<MemoryCombo *, 8> combos = m_window.ChannelCombos();
-        for (size_t i = 0; i < combos.size(); ++i)
-            combos[i]->SetSelection(FieldValue(config, i));
-        m_window.TimeoutEdit.SetContent(std::to_string(config.Timeout));
-        m_window.IntervalEdit.SetContent(std::to_string(config.Interval));
-    }
-
-    // Forgets what the window shows, so that only a complete reply fills it.
-    void Forget()
-    {
-        for (MemoryCombo *combo : m_window.ChannelCombos())
-            combo->SetSelection(-1);
-        m_window.TimeoutEdit.SetContent({});
-        m_window.IntervalEdit.SetContent({});
-    }
-
     ExitStatus Read()
     {
         Configuration config;
         std::string why;
-        if (!Shown(config, why))
+        if (!Received(m_link, config, why))
             return Fail(DeviceFailed, "the device gave an incomplete configuration: " + why);
-        const Text version = WithoutLineEnd(m_window.VersionEdit.Content());
+        const Text version = WithoutLineEnd(m_link.Version);
         const std::string json = ConfigurationToJson(config, GbkToQString(version).toStdString());
         if (!m_request.outFile.empty()) {
             QSaveFile file(QString::fromLocal8Bit(m_request.outFile));
@@ -248,26 +247,26 @@ private:
     {
         Configuration current;
         std::string why;
-        if (!Shown(current, why))
+        if (!Received(m_link, current, why))
             return Fail(DeviceFailed, "the device gave an incomplete configuration, so nothing was written: " + why);
         const Configuration wanted = m_request.fromFile.empty() ? m_request.changes.AppliedTo(current) : m_fromFile;
-        Show(wanted);
-        OnSetClicked(m_link);
-        if (Said(ReopenFailedMessage))
+        // The command is composed from the window, as the window's SET does.
+        ShowConfiguration(m_window.View(), ToRecord(wanted));
+        const Outcome written = OnSetClicked(m_link);
+        if (written == Outcome::ReopenFailed)
             return PortLost();
-        if (m_link.LinkOpen != 1)
+        if (written != Outcome::Done)
             return Fail(DeviceFailed, "the device did not answer the configuration write");
         if (!m_request.verify)
             return Done;
 
-        Forget();
-        OnReadClicked(m_link);
-        if (Said(ReopenFailedMessage))
+        const Outcome read = OnReadClicked(m_link);
+        if (read == Outcome::ReopenFailed)
             return PortLost();
-        if (m_link.LinkOpen != 1)
+        if (read != Outcome::Done)
             return Fail(DeviceFailed, "the device did not answer when the configuration was read back");
         Configuration stored;
-        if (!Shown(stored, why))
+        if (!Received(m_link, stored, why))
             return Fail(DeviceFailed, "the configuration read back is incomplete: " + why);
         const std::vector<std::string> differing = DifferingFields(wanted, stored);
         if (differing.empty())
@@ -281,14 +280,13 @@ private:
     ExitStatus Send()
     {
         m_window.SendTextEdit.SetContent(m_request.line);
-        m_link.Framer.ResponseReady = 0;
-        OnSendClicked(m_link);
-        if (Said(ReopenFailedMessage))
+        m_link.Framer.ResponseReady = false;
+        if (OnSendClicked(m_link) == Outcome::ReopenFailed)
             return PortLost();
         WaitForReply(m_link);
-        if (m_link.Framer.ResponseReady != 1)
+        if (!m_link.Framer.ResponseReady)
             return Fail(DeviceFailed, "the device did not answer within two seconds");
-        m_out << Local(m_window.ReceiveTextEdit.Content());
+        m_out << Local(m_link.Framer.Reply());
         return Done;
     }
 

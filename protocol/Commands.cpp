@@ -1,36 +1,18 @@
 #include "protocol/Commands.h"
 
-#include "protocol/ToolWindow.h"
+#include "protocol/ConfigRecord.h"
 
 namespace {
 
-// The text of the current item; empty when nothing is selected.
-Text CurrentItemText(const ComboControl &combo)
+template <std::size_t N>
+Text Entry(const std::array<Text, N> &table, int index)
 {
-    return combo.ItemText(combo.Selection());
+    return index >= 0 && std::size_t(index) < N ? table[std::size_t(index)] : Text();
 }
 
 } // namespace
 
-void FillChannelCombos(const ToolWindow &window)
+Text ChannelText(std::size_t field, int index)
 {
-    const std::array<ComboControl *, 8> combos = ChannelCombos(window);
-    for (size_t i = 0; i < combos.size(); i += 2) {
-        for (const Text &item : BaudTable)
-            combos[i]->AddItem(item);
-        for (const Text &item : ParityTable)
-            combos[i + 1]->AddItem(item);
-    }
-}
-
-Text BuildSetCommand(const ToolWindow &window)
-{
-    // Values go out as the controls hold them: judging them is the device's business.
-    Text command = CommandPrefix;
-    for (const ComboControl *combo : ChannelCombos(window))
-        command += CurrentItemText(*combo) + ",";
-    command += window.TimeoutEdit->Content() + ",";
-    command += window.IntervalEdit->Content();
-    command += "\r\n";
-    return command;
+    return IsBaudField(field) ? Entry(BaudTable, index) : Entry(ParityTable, index);
 }

@@ -5,8 +5,6 @@
 #include <array>
 #include <cstddef>
 
-struct ToolWindow;
-
 inline const Text CommandPrefix = "+++@@@AAA=";
 inline const Text EnterSettingCommand = "+++@@@AAA=setting\r\n";
 inline const Text VersionCommand = "+++@@@AAA=Ver\r\n";
@@ -30,8 +28,6 @@ constexpr std::size_t LongestNumberText = 250;
 // Timeout and interval are whole numbers from 0 to this.
 constexpr int NumberFieldMaximum = 10000;
 
-// Gives the eight channel boxes their items: the baud rates, or the parities.
-void FillChannelCombos(const ToolWindow &window);
-
-// The configuration-write command for the controls as they are now.
-Text BuildSetCommand(const ToolWindow &window);
+// The table text of a channel field's index (BaudTable for a baud-rate
+// field, ParityTable for a parity field); empty for an index outside it.
+Text ChannelText(std::size_t field, int index);

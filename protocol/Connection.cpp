@@ -1,11 +1,8 @@
 #include "protocol/Connection.h"
 
 #include "protocol/Commands.h"
-#include "protocol/Exchange.h"
 #include "protocol/Link.h"
-#include "protocol/Messages.h"
 #include "protocol/Parsing.h"
-#include "protocol/PortControl.h"
 
 namespace {
 
@@ -22,98 +19,121 @@ void SetActionButtonsDisabled(const ToolWindow &window, bool disabled)
 
 } // namespace
 
-void ToggleConnection(Link &link)
+Outcome ReadConfiguration(Link &link)
 {
-    link.LinkOpen = (link.LinkOpen & 1) ^ 1;
-    if (link.LinkOpen == 1) {
-        Connect(link);
-    } else {
-        Disconnect(link);
-        CloseLink(link);
+    link.Configuration.reset();
+    Text reply;
+    const Outcome outcome = RunExchange(link, ReadConfigCommand, reply);
+    if (outcome == Outcome::Done && FindText(reply, CommandPrefix) != -1) {
+        link.Configuration = ParseConfigRecord(reply);
+        if (link.Configuration)
+            ShowConfiguration(link.Window, *link.Configuration);
     }
+    return outcome;
 }
 
-void EnsureConnected(Link &link)
+Outcome ToggleConnection(Link &link)
 {
-    if (link.LinkOpen == 0)
-        ToggleConnection(link);
+    if (!link.LinkOpen) {
+        link.LinkOpen = true;
+        return Connect(link);
+    }
+    link.LinkOpen = false;
+    const Outcome outcome = Disconnect(link);
+    CloseLink(link);
+    return outcome;
 }
 
-void Connect(Link &link)
+Outcome EnsureConnected(Link &link)
+{
+    return link.LinkOpen ? Outcome::Done : ToggleConnection(link);
+}
+
+Outcome Connect(Link &link)
 {
     link.Window.ConnButton->SetCaption("CONN       ");
     DisableButtons(link);
 
     link.SerialPort.Close();
     Wait(link, 200);
-    const bool opened = !link.Closing && link.SerialPort.Open();
-    if (!opened) {
-        CloseLink(link);
-        ShowMessage(link, PortNotOpenMessage);
-        ResetToIdle(link);
-        return;
+    Outcome outcome = link.Closing ? Outcome::Closing : Outcome::Done;
+    if (outcome == Outcome::Done && !link.SerialPort.Open())
+        outcome = Outcome::PortNotOpen;
+    if (outcome == Outcome::Done) {
+        const HandshakeOutcome handshake = Handshake(link);
+        if (handshake.Connection == Outcome::Done) {
+            link.LinkOpen = true;
+            link.Window.ConnButton->SetCaption("    ");
+            EnableButtons(link);
+            // The configuration read is a bonus: a port that could not be
+            // opened for it does not undo the connection, but is told.
+            return handshake.Configuration == Outcome::ReopenFailed ? Outcome::ReopenFailed : Outcome::Done;
+        }
+        outcome = handshake.Connection;
     }
-
-    if (Handshake(link) != 0) {
-        CloseLink(link);
-        ShowMessage(link, ConnectionFailedMessage);
-        ResetToIdle(link);
-        return;
-    }
-
-    link.LinkOpen = 1;
-    link.Window.ConnButton->SetCaption("    ");
-    EnableButtons(link);
+    CloseLink(link);
+    ShowMessage(link, Operation::Connect, outcome);
+    ResetToIdle(link);
+    return outcome;
 }
 
-int Handshake(Link &link)
+HandshakeOutcome Handshake(Link &link)
 {
-    const int entered = EnterSettingMode(link);
-    if (entered != 0)
-        return entered;
+    DisableButtons(link);
+    link.Version.clear();
+
+    const Outcome entered = EnterSettingMode(link);
+    if (entered != Outcome::Done)
+        return {entered, entered};
 
     Text reply;
-    if (!RunExchange(link, VersionCommand, reply))
-        return 2;
+    const Outcome version = RunExchange(link, VersionCommand, reply);
+    if (version != Outcome::Done)
+        return {version, version};
+    link.Version = reply;
     link.Window.VersionEdit->SetContent(reply);
 
-    // The configuration read is a bonus: without it the connection still stands.
-    if (RunExchange(link, ReadConfigCommand, reply) && FindText(reply, CommandPrefix) != -1)
-        ParseConfigReply(link.Window, reply);
-    return 0;
+    const Outcome configuration = ReadConfiguration(link);
+
+    EnableButtons(link);
+    return {Outcome::Done, configuration};
 }
 
-int EnterSettingMode(Link &link)
+Outcome EnterSettingMode(Link &link)
 {
     for (;;) {
         const bool offering = std::chrono::steady_clock::now() < link.OfferSettingUntil;
         Text reply;
-        const bool replied = RunExchange(link, EnterSettingCommand, reply, offering ? OfferingSteps : ReplySteps);
-        if (replied && FindText(reply, "setting") != -1) {
+        Outcome outcome = RunExchange(link, EnterSettingCommand, reply, offering ? OfferingSteps : ReplySteps);
+        if (outcome == Outcome::Done && FindText(reply, "setting") != -1) {
             link.InSettingMode = true;
-            return 0;
+            return Outcome::Done;
         }
-        const int result = replied ? 1 : 2;
+        if (outcome == Outcome::Done)
+            outcome = Outcome::Refused;
         // While the device may be about to be switched on, what it says
         // without "setting" (a power-on glitch, a banner) is no refusal yet.
         // A port that could not be opened again has dropped the connection.
-        if (!offering || link.Closing || link.LinkOpen == 0 || std::chrono::steady_clock::now() >= link.OfferSettingUntil)
-            return result;
+        if (!offering || outcome == Outcome::Closing || outcome == Outcome::ReopenFailed ||
+            std::chrono::steady_clock::now() >= link.OfferSettingUntil)
+            return outcome;
     }
 }
 
-void Disconnect(Link &link)
+Outcome Disconnect(Link &link)
 {
     DisableButtons(link);
     Text ignored;
     bool sent = false;
-    RunExchange(link, [&] {
+    const Outcome outcome = RunExchange(link, [&] {
         sent = link.SerialPort.IsOpen();
         return LeaveSettingCommand;
     }, ignored);
     if (sent)
         link.InSettingMode = false;
     EnableButtons(link);
+    // Whether and what the device answers does not matter.
+    return sent || outcome == Outcome::Done ? Outcome::Done : outcome;
 }
 
 void DisableButtons(Link &link)
@@ -128,10 +148,8 @@ void EnableButtons(Link &link)
 
 void ResetToIdle(Link &link)
 {
-    link.SerialPort.Close();
-    link.LinkOpen = 0;
-    link.Window.ConnButton->SetCaption("CONN");
-    link.Framer.ResponseReady = 1;
+    CloseLink(link);
+    link.Framer.ResponseReady = true;
     link.Window.SendButton->SetCaption("SEND");
     link.Window.SetButton->SetCaption("SET ");
     link.Window.ReadButton->SetCaption("READ");

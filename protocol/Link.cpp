@@ -30,13 +30,87 @@ void BeginClosing(Link &link)
     link.Closing = true;
 }
 
-void ShowMessage(Link &link, const Text &text)
+void ShowMessage(Link &link, Operation operation, Outcome outcome)
 {
-    if (!link.Closing)
+    const Text text = MessageFor(operation, outcome);
+    if (!text.empty() && !link.Closing)
         link.Window.ShowInfo(text);
 }
 
 void Wait(Link &link, int milliseconds)
 {
     Delay(milliseconds, &link.Closing);
+}
+
+void OnPortSelected(Link &link)
+{
+    const int index = link.Window.PortCombo->Selection();
+    link.SerialPort.SetPortNumber(link.Window.PortCombo->ItemValue(index));
+    if (!link.LinkOpen)
+        return;
+    ReopenPort(link);
+}
+
+void CloseLink(Link &link)
+{
+    link.SerialPort.Close();
+    link.LinkOpen = false;
+    link.Window.ConnButton->SetCaption("CONN");
+}
+
+Outcome ReopenPort(Link &link)
+{
+    link.SerialPort.Close();
+    Wait(link, 200);
+    // Once the window is closing nothing goes on the line any more.
+    if (link.Closing)
+        return Outcome::Closing;
+    if (link.SerialPort.Open())
+        return Outcome::Done;
+    ShowMessage(link, Operation::Reopen, Outcome::ReopenFailed);
+    CloseLink(link);
+    return Outcome::ReopenFailed;
+}
+
+bool SendCommand(Link &link, const Text &command)
+{
+    if (link.Closing)
+        return false;
+    link.Window.SendTextEdit->SetContent(command);
+    link.Window.ReceiveTextEdit->SetContent("");
+    return link.SerialPort.Send(command);
+}
+
+void WaitForReply(Link &link, int steps)
+{
+    for (int step = 0; step < steps; ++step) {
+        Wait(link, 20);
+        if (link.Framer.ResponseReady || link.Closing)
+            return;
+    }
+}
+
+Outcome RunExchange(Link &link, const std::function<Text()> &compose, Text &reply, int steps)
+{
+    if (link.Closing)
+        return Outcome::Closing;
+    const Outcome reopened = ReopenPort(link);
+    link.Framer.ResponseReady = false;
+    // After a failed reopen the command goes nowhere and the wait runs out,
+    // as on a line that stays silent.
+    SendCommand(link, compose());
+    WaitForReply(link, steps);
+    if (link.Closing)
+        return Outcome::Closing;
+    if (reopened != Outcome::Done)
+        return reopened;
+    if (!link.Framer.ResponseReady)
+        return Outcome::NoAnswer;
+    reply = link.Framer.Reply();
+    return Outcome::Done;
+}
+
+Outcome RunExchange(Link &link, const Text &command, Text &reply, int steps)
+{
+    return RunExchange(link, [&command] { return command; }, reply, steps);
 }

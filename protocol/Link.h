@@ -1,18 +1,22 @@
 #pragma once
 
+#include "protocol/ConfigRecord.h"
+#include "protocol/Outcome.h"
 #include "protocol/ToolWindow.h"
 #include "serial/ReplyFramer.h"
 #include "serial/SerialPortUnit.h"
 
 #include <chrono>
-#include <cstdint>
+#include <functional>
+#include <optional>
 
 class PortDirectory;
 
-// The tool's connection to one device: the window it shows its work on, the
-// serial port with the framer that turns what arrives into replies, and the
-// connection state. The routines of the protocol all work on one Link; it
-// lives as long as the window.
+// The tool's link to one device: the window it shows its work on, the serial
+// port with the framer that turns what arrives into replies, and what the
+// link knows of the device. Every routine of the protocol works on one Link;
+// it lives as long as the window. Links share nothing, so several can run at
+// once, each on its own thread.
 class Link
 {
 public:
@@ -25,8 +29,10 @@ public:
     SerialPortUnit SerialPort;
     ReplyFramer Framer;
 
-    // 1 while the tool counts as connected, and already while it connects.
-    int32_t LinkOpen = 0;
+    // The tool counts as connected: from the start of connecting until the
+    // connection is dropped or disconnecting begins. While it is set, a port
+    // chosen in the list is opened at once.
+    bool LinkOpen = false;
     // The window has begun to close: waits end at once, nothing more is sent,
     // shown or published.
     bool Closing = false;
@@ -37,6 +43,11 @@ public:
     // The device accepted the setting-mode command and has not been sent back
     // to working mode since.
     bool InSettingMode = false;
+    // The device's answer to the version command, as it came; empty until one came.
+    Text Version;
+    // The configuration of the last configuration reply that held all ten
+    // fields; nothing when the last configuration read gave none.
+    std::optional<ConfigRecord> Configuration;
 };
 
 // The line the device speaks: 9600 baud, no parity, 8 data bits, one stop
@@ -46,8 +57,37 @@ void SetLineSettings(Link &link);
 // The window has begun to close: an operation in progress unwinds.
 void BeginClosing(Link &link);
 
-// Shows a message in the information box, unless the window is closing.
-void ShowMessage(Link &link, const Text &text);
+// Shows the message for how an operation ended in the information box;
+// nothing when there is none or the window is closing.
+void ShowMessage(Link &link, Operation operation, Outcome outcome);
 
 // Waits on the GUI thread, handling events; ends at once when closing.
 void Wait(Link &link, int milliseconds);
+
+// Item-selected handler of PortCombo: store the chosen port; reopen at once
+// while connected.
+void OnPortSelected(Link &link);
+
+// Drops the connection: port closed, LinkOpen cleared, "CONN" on ConnButton.
+void CloseLink(Link &link);
+
+// Close, wait 200 ms, open. A failed open shows "串口CONN失败" and drops the
+// connection: ReopenFailed. Closing when the window closed meanwhile.
+Outcome ReopenPort(Link &link);
+
+// Shows the command in SendTextEdit, empties ReceiveTextEdit and sends it.
+// False when nothing went out.
+bool SendCommand(Link &link, const Text &command);
+
+// The wait for a reply: 100 steps of 20 ms, two seconds.
+constexpr int ReplySteps = 100;
+
+// Waits up to steps × 20 ms for ResponseReady, handling events meanwhile.
+void WaitForReply(Link &link, int steps = ReplySteps);
+
+// One command and its reply: reopen the port, clear ResponseReady, show and
+// send the command, wait. The command is composed after the reopen, from the
+// window as it is then. Done with the reply as the framer framed it (zero
+// bytes left out); NoAnswer; ReopenFailed once the wait has run out; Closing.
+Outcome RunExchange(Link &link, const std::function<Text()> &compose, Text &reply, int steps = ReplySteps);
+Outcome RunExchange(Link &link, const Text &command, Text &reply, int steps = ReplySteps);

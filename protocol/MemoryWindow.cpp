@@ -1,6 +1,6 @@
 #include "protocol/MemoryWindow.h"
 
-#include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 #include "protocol/Operations.h"
 
 #include <algorithm>
@@ -44,12 +44,6 @@ MemoryWindow::MemoryWindow(std::function<void(const Text &)> showInfo) : m_showI
     FillChannelCombos(View());
     TimeoutEdit.OnChanged = [this] { OnTimeoutChanged(View()); };
     IntervalEdit.OnChanged = [this] { OnIntervalChanged(View()); };
-}
-
-std::array<MemoryCombo *, 8> MemoryWindow::ChannelCombos()
-{
-    return {&Com1BaudCombo, &Com1ParityCombo, &Com2BaudCombo, &Com2ParityCombo,
-            &Com3BaudCombo, &Com3ParityCombo, &Com4BaudCombo, &Com4ParityCombo};
 }
 
 ToolWindow MemoryWindow::View()

@@ -2,7 +2,6 @@
 
 #include "protocol/ToolWindow.h"
 
-#include <array>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -56,8 +55,6 @@ public:
     MemoryWindow &operator=(const MemoryWindow &) = delete;
 
     ToolWindow View();
-    // COM1 baud rate, COM1 parity, ... COM4 parity.
-    std::array<MemoryCombo *, 8> ChannelCombos();
 
     MemoryCombo PortCombo;
     MemoryButton ConnButton{"CONN"};

@@ -1,8 +1,6 @@
 #include "protocol/Parsing.h"
 
 #include "host/TextHelpers.h"
-#include "protocol/Commands.h"
-#include "protocol/ToolWindow.h"
 
 int FindText(const Text &text, const Text &sought)
 {
@@ -27,24 +25,4 @@ int SplitFields(const Text &text, const Text &delimiter, std::vector<Text> &fiel
     if (pieceStart < text.size())
         fields.push_back(text.substr(pieceStart));
     return int(fields.size());
-}
-
-bool ParseConfigReply(const ToolWindow &window, const Text &reply)
-{
-    std::vector<Text> fields;
-    SplitFields(reply, ",", fields);
-    // A reply missing a field would put every later value on the wrong
-    // control, and a cut-short one a truncated number; the next SET would
-    // write either into the device. Such a reply is left unused.
-    if (fields.size() < 10)
-        return false;
-
-    // COM1 baud rate, COM1 parity, COM2 baud rate, ... in the order of the fields.
-    const std::array<ComboControl *, 8> channels = ChannelCombos(window);
-    for (size_t i = 0; i < channels.size(); ++i)
-        channels[i]->SetSelection(i % 2 == 0 ? LookUpByContainment(BaudTable, fields[i]) : LookUpByContainment(ParityTable, fields[i]));
-    // Each write runs the box's clamp before it returns.
-    window.TimeoutEdit->SetContent(fields[8]);
-    window.IntervalEdit->SetContent(fields[9]);
-    return true;
 }

@@ -5,8 +5,6 @@
 #include <array>
 #include <vector>
 
-struct ToolWindow;
-
 // 1-based position of the first occurrence, -1 when absent or either text is
 // empty. Exact bytes.
 int FindText(const Text &text, const Text &sought);
@@ -24,8 +22,3 @@ int LookUpByContainment(const std::array<Text, N> &table, const Text &field)
     }
     return -1;
 }
-
-// Writes a configuration reply onto the eight combo boxes, then TimeoutEdit,
-// then IntervalEdit. A reply with fewer than ten fields changes nothing and
-// gives false.
-bool ParseConfigReply(const ToolWindow &window, const Text &reply);

@@ -25,12 +25,16 @@ public:
     // zero bytes, is published.
     void OnLineSilent();
 
-    // 1 once a reply has been published and nothing has cleared it since.
+    // Set once a reply has been published and nothing has cleared it since.
     // Every received byte clears it; so does whoever sends a command.
-    int32_t ResponseReady = 0;
+    bool ResponseReady = false;
+
+    // The last reply published, as it was published.
+    const Text &Reply() const { return m_reply; }
 
 private:
     std::function<void(const Text &)> m_publish;
     std::array<uint8_t, RxBufferSize> m_rxBuffer{};
     int m_rxCount = 0;
+    Text m_reply;
 };

@@ -4,7 +4,7 @@
 #include "host/Gbk.h"
 #include "host/PortDirectory.h"
 #include "protocol/Link.h"
-#include "Controls.h"
+#include "FindControl.h"
 #include "FakeDeviceTree.h"
 #include "TempPortFolder.h"
 

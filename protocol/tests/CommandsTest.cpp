@@ -1,4 +1,5 @@
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 #include "protocol/MemoryWindow.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "protocol/Commands.h"
 #include "protocol/Connection.h"
 #include "protocol/Operations.h"
-#include "protocol/PortControl.h"
+#include "protocol/Link.h"
 
 namespace {
 

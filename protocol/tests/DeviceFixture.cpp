@@ -86,7 +86,7 @@ std::string DeviceFixture::DescribeLog() const
 std::vector<int> DeviceFixture::Selections()
 {
     std::vector<int> selections;
-    for (const MemoryCombo *combo : window.ChannelCombos())
+    for (const ComboControl *combo : ChannelCombos(window.View()))
         selections.push_back(combo->Selection());
     return selections;
 }

@@ -3,7 +3,7 @@
 #include "protocol/Commands.h"
 #include "protocol/Connection.h"
 #include "protocol/Operations.h"
-#include "protocol/PortControl.h"
+#include "protocol/Link.h"
 
 namespace {
 
@@ -72,14 +72,14 @@ TEST_F(Operations, SetWhileDisconnectedConnectsFirstAndSendsWhatTheHandshakeRead
 
 TEST_F(Operations, ReadOrSetWithoutAReplyEndDisconnectedWithoutLeavingSettingMode)
 {
-    for (void (*operation)(Link &) : {OnReadClicked, OnSetClicked}) {
+    for (Outcome (*operation)(Link &) : {OnReadClicked, OnSetClicked}) {
         SCOPED_TRACE(operation == OnReadClicked ? "READ" : "SET");
         sim.SetMisbehaviour(Misbehaviour::None);
         Connect();
         window.Messages.clear();
         sim.SetMisbehaviour(Misbehaviour::Silent);
 
-        operation(link);
+        EXPECT_EQ(operation(link), Outcome::NoAnswer);
 
         EXPECT_EQ(window.Messages, std::vector<Text>{NoReplyMessage});
         ExpectIdleDisconnected();

@@ -1,4 +1,5 @@
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 #include "protocol/MemoryWindow.h"
 #include "protocol/Operations.h"
 #include "protocol/Parsing.h"
@@ -16,7 +17,7 @@ protected:
 
     void Reset()
     {
-        for (MemoryCombo *combo : window.ChannelCombos())
+        for (ComboControl *combo : ChannelCombos(window.View()))
             combo->SetSelection(1);
         window.TimeoutEdit.SetContent("111");
         window.IntervalEdit.SetContent("222");
@@ -25,7 +26,7 @@ protected:
     std::vector<int> Selections()
     {
         std::vector<int> selections;
-        for (MemoryCombo *combo : window.ChannelCombos())
+        for (ComboControl *combo : ChannelCombos(window.View()))
             selections.push_back(combo->Selection());
         return selections;
     }

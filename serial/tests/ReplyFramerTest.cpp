@@ -43,6 +43,7 @@ TEST_F(ReplyFramerTest, PublishesTheReplyWithoutZeroBytesThenSetsTheFlag)
         EXPECT_EQ(framer.ResponseReady, 0);
         framer.OnLineSilent();
         EXPECT_EQ(published, std::vector<Text>{c.shown});
+        EXPECT_EQ(framer.Reply(), c.shown);
         // The reply is in place before the flag says so.
         EXPECT_EQ(readyWhenPublished, 0);
         EXPECT_EQ(framer.ResponseReady, 1);

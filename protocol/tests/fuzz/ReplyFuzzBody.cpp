@@ -2,6 +2,7 @@
 
 #include "host/TextHelpers.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 #include "protocol/MemoryWindow.h"
 #include "protocol/Parsing.h"
 
@@ -126,7 +127,7 @@ struct Shown
 Shown WhatIsShown(MemoryWindow &window)
 {
     Shown shown;
-    for (const MemoryCombo *combo : window.ChannelCombos())
+    for (const ComboControl *combo : ChannelCombos(window.View()))
         shown.selections.push_back(combo->Selection());
     shown.timeout = window.TimeoutEdit.Content();
     shown.interval = window.IntervalEdit.Content();
@@ -180,7 +181,7 @@ bool FeedReplyBytes(const Text &bytes, std::string *why)
 
     // A window that shows something no reply writes, so that a change shows.
     MemoryWindow window;
-    for (MemoryCombo *combo : window.ChannelCombos())
+    for (ComboControl *combo : ChannelCombos(window.View()))
         combo->SetSelection(1);
     window.TimeoutEdit.SetContent("111");
     window.IntervalEdit.SetContent("222");

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "host/Text.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+struct ToolWindow;
+
+// The device's configuration as it travels on the line: ten fields in this
+// order. The channel fields come first, COM1 baud rate, COM1 parity, COM2
+// baud rate, ... COM4 parity; then the timeout and the polling interval.
+constexpr std::size_t ChannelFieldCount = 8;
+constexpr std::size_t ConfigFieldCount = ChannelFieldCount + 2;
+constexpr std::size_t TimeoutField = ChannelFieldCount;
+constexpr std::size_t IntervalField = ChannelFieldCount + 1;
+
+// A baud-rate field is followed by its channel's parity field.
+constexpr bool IsBaudField(std::size_t field)
+{
+    return field < ChannelFieldCount && field % 2 == 0;
+}
+
+struct ConfigRecord
+{
+    // Each channel field's index into BaudTable or ParityTable; -1 for none.
+    std::array<int, ChannelFieldCount> Channels{-1, -1, -1, -1, -1, -1, -1, -1};
+    // As the device gave them or the user typed them: sent back unchanged.
+    Text Timeout;
+    Text Interval;
+    bool operator==(const ConfigRecord &) const = default;
+};
+
+// The record in a configuration reply: each channel field is looked up by
+// containment (the first table entry found in the field wins), timeout and
+// interval are taken as they are. Nothing for a reply with fewer than ten
+// fields: a field missing would put every later value in the wrong place.
+std::optional<ConfigRecord> ParseConfigRecord(const Text &reply);
+
+// The configuration-write command for the record: the prefix, the ten
+// fields separated by commas, CR LF. A channel field without an entry is
+// sent empty; values are not judged: that is the device's business.
+Text BuildSetCommand(const ConfigRecord &record);
+
+// Moves a record between the window and the value. Showing writes the eight
+// channel boxes in field order, then the timeout box, then the interval box;
+// each number box clamps its value inside its write.
+void ShowConfiguration(const ToolWindow &window, const ConfigRecord &record);
+ConfigRecord ShownConfiguration(const ToolWindow &window);
+
+// Writes a configuration reply onto the window, as READ does; false, and
+// nothing written, for a reply with fewer than ten fields.
+bool ParseConfigReply(const ToolWindow &window, const Text &reply);
+// The configuration-write command for the window as it is now.
+Text BuildSetCommand(const ToolWindow &window);
+// Gives the eight channel boxes their items: the baud rates, or the parities.
+void FillChannelCombos(const ToolWindow &window);
