@@ -70,6 +70,44 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedConnect{"CapitalSetting", Misbehaviour::CapitalSetting, false, ConnectionFailedMessage}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Records every write to the four action buttons.
+class RecordingButton : public ButtonControl
+{
+public:
+    RecordingButton(std::string name, std::vector<std::string> &log) : m_name(std::move(name)), m_log(log) {}
+    void SetCaption(const Text &caption) override { m_log.push_back(m_name + " \"" + caption + "\""); }
+    void SetDisabled(bool disabled) override { m_log.push_back(m_name + (disabled ? " off" : " on")); }
+
+private:
+    std::string m_name;
+    std::vector<std::string> &m_log;
+};
+
+TEST_F(Connection, ConnectingAndItsHandshakeEachBracketTheirWorkWithTheButtons)
+{
+    std::vector<std::string> log;
+    RecordingButton conn("Conn", log), send("Send", log), set("Set", log), read("Read", log);
+    ToolWindow view = window.View();
+    view.ConnButton = &conn;
+    view.SendButton = &send;
+    view.SetButton = &set;
+    view.ReadButton = &read;
+    Link recorded(view, ports);
+    recorded.SerialPort.SetPortNumber(sim.PortNumber());
+
+    EXPECT_EQ(ToggleConnection(recorded), Outcome::Done);
+    recorded.SerialPort.Close();
+
+    const std::vector<std::string> off = {"Conn off", "Send off", "Set off", "Read off"};
+    const std::vector<std::string> on = {"Conn on", "Send on", "Set on", "Read on"};
+    std::vector<std::string> expected = {"Conn \"CONN       \""};
+    for (const auto *part : {&off, &off, &on})
+        expected.insert(expected.end(), part->begin(), part->end());
+    expected.push_back("Conn \"    \"");
+    expected.insert(expected.end(), on.begin(), on.end());
+    EXPECT_EQ(log, expected);
+}
+
 TEST_F(Connection, DeviceThatDoesNotAnswerTheConfigurationReadStillConnects)
 {
     window.TimeoutEdit.SetContent("123");

@@ -97,6 +97,21 @@ TEST_F(ParseConfigReplyTest, WritesCombosThenTimeoutThenInterval)
     EXPECT_EQ(intervalAtTimeout, "222");
 }
 
+// The record keeps the numbers as the device sent them; only the window's
+// boxes clamp. The command built from a record sends its texts unchanged.
+TEST(ConfigRecord, KeepsTheNumbersAsSentAndGoesBackOutUnchanged)
+{
+    const std::optional<ConfigRecord> record =
+        ParseConfigRecord("+++@@@AAA=9600,none,19200,odd,38400,even,115200,none,20000,-5\r\n");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->Channels, (std::array<int, 8>{3, 0, 4, 1, 5, 2, 7, 0}));
+    EXPECT_EQ(record->Timeout, "20000");
+    EXPECT_EQ(record->Interval, "-5\r\n");
+    EXPECT_EQ(BuildSetCommand(*record), "+++@@@AAA=9600,none,19200,odd,38400,even,115200,none,20000,-5\r\n\r\n");
+
+    EXPECT_FALSE(ParseConfigRecord("+++@@@AAA=9600,none,19200,odd,38400,even,115200,none,20000").has_value());
+}
+
 TEST(SplitFields, CutsByCharactersAndDropsEmptyPieces)
 {
     struct Case
