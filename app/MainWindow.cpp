@@ -2,8 +2,8 @@
 
 #include "app/Controls.h"
 #include "host/Gbk.h"
+#include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
-#include "protocol/ConfigRecord.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -11,28 +11,72 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <map>
+#include <string>
+
 namespace {
 
-// Puts a control in its place under its name.
-template <typename Control>
-Control *Place(Control *control, const char *name, int x, int y, int w, int h)
-{
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(x, y, w, h);
-    return control;
-}
-
-// "微软雅黑", and where it is missing a CJK face that Linux desktops carry.
+// The layout's face, and where it is missing the faces that stand in for it.
 QFont LayoutFont(int pixelHeight)
 {
+    const WindowSettings &settings = MainWindowSettings();
+    QStringList families = {GbkToQString(settings.FontFace)};
+    for (const char *face : settings.FallbackFaces)
+        families << QString::fromLatin1(face);
     QFont font;
-    font.setFamilies({GbkToQString("\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA"), QStringLiteral("Microsoft YaHei"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
+    font.setFamilies(families);
     font.setPixelSize(pixelHeight);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
     font.setUnderline(false);
     return font;
+}
+
+QWidget *MakeControl(const ControlLayout &layout, QWidget *parent)
+{
+    switch (layout.Kind) {
+    case ControlKind::Label:
+        return new Label(parent, layout.StartText);
+    case ControlKind::Button:
+        return new Button(parent, layout.StartText);
+    case ControlKind::Check: {
+        auto *check = new CheckBox(parent, layout.StartText);
+        check->setChecked(layout.Checked);
+        return check;
+    }
+    case ControlKind::Frame:
+        return new Frame(parent);
+    case ControlKind::Edit: {
+        auto *edit = new EditBox(parent, layout.Border == EditBorder::Sunken ? EditBox::Border::Sunken : EditBox::Border::SingleLine);
+        edit->setAlignment(layout.Align == TextAlign::Centre ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        edit->SetDigitsOnly(layout.DigitsOnly);
+        edit->SetLongestInput(layout.LongestInput);
+        edit->SetContent(layout.StartText);
+        return edit;
+    }
+    case ControlKind::Combo: {
+        auto *combo = new ComboBox(parent);
+        switch (layout.Items) {
+        case ComboItems::Baud:
+            for (const Text &item : BaudTable)
+                combo->AddItem(item);
+            break;
+        case ComboItems::Parity:
+            for (const Text &item : ParityTable)
+                combo->AddItem(item);
+            break;
+        case ComboItems::Ports:
+            for (int n = 1; n <= 9; ++n)
+                combo->AddItem("COM" + std::to_string(n), n);
+            combo->SetSelection(2);
+            break;
+        case ComboItems::None:
+            break;
+        }
+        return combo;
+    }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -50,77 +94,52 @@ MainWindow::MainWindow(std::function<void(const Text &)> answer, QWidget *parent
     black.setColor(QPalette::ButtonText, Qt::black);
     setPalette(black);
 
-    Label *hintLabel = Place(new Label(this, "Connect in first 5 sec (all LED ON)      "), "HintLabel", 32, 16, 264, 24);
-    Place(new Label(this, "Version "), "VersionLabel", 400, 56, 64, 32);
-    m_versionEdit = Place(new EditBox(this, EditBox::Border::SingleLine), "VersionEdit", 464, 56, 88, 32);
+    // Frames first, so that their controls have a parent; the rest in layout
+    // order, which makes it the order of the tab stops.
+    std::map<std::string, QWidget *> built;
+    for (const bool frames : {true, false}) {
+        for (const ControlLayout &layout : MainWindowLayout()) {
+            if ((layout.Kind == ControlKind::Frame) != frames)
+                continue;
+            QWidget *control = MakeControl(layout, layout.Parent ? built.at(layout.Parent) : this);
+            control->setObjectName(QLatin1String(layout.Name));
+            control->setGeometry(layout.X, layout.Y, layout.Width, layout.Height);
+            if (layout.FontPixels != 16)
+                control->setFont(LayoutFont(layout.FontPixels));
+            if (layout.TextColour != 0) {
+                QPalette coloured = control->palette();
+                coloured.setColor(QPalette::WindowText, QColor::fromRgb(layout.TextColour));
+                control->setPalette(coloured);
+            }
+            control->setEnabled(layout.Enabled);
+            built[layout.Name] = control;
+        }
+    }
+    const auto find = [&built]<typename Control>(Control *&member, const char *name) {
+        member = static_cast<Control *>(built.at(name));
+    };
+    find(m_versionEdit, "VersionEdit");
+    find(m_portCombo, "PortCombo");
+    find(m_connButton, "ConnButton");
+    find(m_com1BaudCombo, "Com1BaudCombo");
+    find(m_com1ParityCombo, "Com1ParityCombo");
+    find(m_com2BaudCombo, "Com2BaudCombo");
+    find(m_com2ParityCombo, "Com2ParityCombo");
+    find(m_com3BaudCombo, "Com3BaudCombo");
+    find(m_com3ParityCombo, "Com3ParityCombo");
+    find(m_readButton, "ReadButton");
+    find(m_setButton, "SetButton");
+    find(m_intervalEdit, "IntervalEdit");
+    find(m_timeoutEdit, "TimeoutEdit");
+    find(m_com4ParityCombo, "Com4ParityCombo");
+    find(m_com4BaudCombo, "Com4BaudCombo");
+    find(m_sendButton, "SendButton");
+    find(m_sendTextEdit, "SendTextEdit");
+    find(m_receiveTextEdit, "ReceiveTextEdit");
 
-    Frame *topFrame = Place(new Frame(this), "TopFrame", 32, 40, 264, 64);
-    Place(new Label(topFrame, "PORT    "), "PortLabel", 16, 20, 56, 24);
-    m_portCombo = Place(new ComboBox(topFrame), "PortCombo", 80, 18, 88, 32);
-    m_connButton = Place(new Button(topFrame, "CONN"), "ConnButton", 176, 16, 64, 32);
-
-    Frame *settingsFrame = Place(new Frame(this), "SettingsFrame", 32, 120, 520, 304);
-    Place(new Label(settingsFrame, "COM1 BAUD   "), "Com1BaudLabel", 40, 16, 104, 32);
-    m_com1BaudCombo = Place(new ComboBox(settingsFrame), "Com1BaudCombo", 152, 16, 88, 32);
-    Place(new Label(settingsFrame, "COM1 PARITY "), "Com1ParityLabel", 40, 64, 104, 32);
-    m_com1ParityCombo = Place(new ComboBox(settingsFrame), "Com1ParityCombo", 152, 64, 88, 32);
-    Place(new Label(settingsFrame, "COM2 BAUD   "), "Com2BaudLabel", 40, 112, 104, 32);
-    m_com2BaudCombo = Place(new ComboBox(settingsFrame), "Com2BaudCombo", 152, 112, 88, 32);
-    Place(new Label(settingsFrame, "COM2 PARITY "), "Com2ParityLabel", 40, 160, 104, 32);
-    m_com2ParityCombo = Place(new ComboBox(settingsFrame), "Com2ParityCombo", 152, 160, 88, 32);
-    Place(new Label(settingsFrame, "COM3 BAUD   "), "Com3BaudLabel", 40, 208, 104, 32);
-    m_com3BaudCombo = Place(new ComboBox(settingsFrame), "Com3BaudCombo", 152, 208, 88, 32);
-    Place(new Label(settingsFrame, "COM3 PARITY "), "Com3ParityLabel", 40, 256, 104, 32);
-    m_com3ParityCombo = Place(new ComboBox(settingsFrame), "Com3ParityCombo", 152, 256, 88, 32);
-    m_readButton = Place(new Button(settingsFrame, "READ"), "ReadButton", 328, 208, 64, 32);
-    m_setButton = Place(new Button(settingsFrame, "SET "), "SetButton", 408, 208, 64, 32);
-    Place(new Label(settingsFrame, "INTERVAL  "), "IntervalLabel", 296, 160, 88, 32);
-    m_intervalEdit = Place(new EditBox(settingsFrame, EditBox::Border::Sunken), "IntervalEdit", 384, 160, 88, 32);
-    Place(new Label(settingsFrame, " TIMEOUT  "), "TimeoutLabel", 296, 112, 88, 32);
-    m_timeoutEdit = Place(new EditBox(settingsFrame, EditBox::Border::Sunken), "TimeoutEdit", 384, 112, 88, 32);
-    Place(new Label(settingsFrame, "COM4 PARITY "), "Com4ParityLabel", 272, 64, 104, 32);
-    m_com4ParityCombo = Place(new ComboBox(settingsFrame), "Com4ParityCombo", 384, 64, 88, 32);
-    Place(new Label(settingsFrame, "COM4 BAUD   "), "Com4BaudLabel", 272, 16, 104, 32);
-    m_com4BaudCombo = Place(new ComboBox(settingsFrame), "Com4BaudCombo", 384, 16, 88, 32);
-
-    Frame *terminalFrame = Place(new Frame(this), "TerminalFrame", 40, 440, 520, 96);
-    CheckBox *addCrCheck = Place(new CheckBox(terminalFrame, "ADD <CR>  "), "AddCrCheck", 352, 20, 96, 24);
-    m_sendButton = Place(new Button(terminalFrame, "SEND"), "SendButton", 448, 40, 64, 32);
-    Place(new Label(terminalFrame, "Send data "), "SendDataLabel", 16, 16, 72, 30);
-    m_sendTextEdit = Place(new EditBox(terminalFrame, EditBox::Border::SingleLine), "SendTextEdit", 96, 16, 248, 30);
-    Place(new Label(terminalFrame, "Read data "), "ReceiveDataLabel", 16, 50, 72, 30);
-    m_receiveTextEdit = Place(new EditBox(terminalFrame, EditBox::Border::SingleLine), "ReceiveTextEdit", 96, 50, 336, 30);
-
-    FillChannelCombos(View());
-    for (const char *item : {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"})
-        m_portCombo->AddItem(item, m_portCombo->count() + 1);
-    m_portCombo->SetSelection(2);
-
-    hintLabel->setFont(LayoutFont(13));
-    QPalette red = hintLabel->palette();
-    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    hintLabel->setPalette(red);
-    addCrCheck->setFont(LayoutFont(13));
-    m_sendButton->setFont(LayoutFont(15));
-
-    for (EditBox *edit : {m_versionEdit, m_intervalEdit, m_timeoutEdit})
-        edit->setAlignment(Qt::AlignCenter);
-    for (EditBox *edit : {m_sendTextEdit, m_receiveTextEdit})
-        edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-
-    m_versionEdit->setEnabled(false);
-    addCrCheck->setChecked(true);
-    addCrCheck->setEnabled(false);
-    for (EditBox *edit : {m_versionEdit, m_intervalEdit, m_timeoutEdit})
-        edit->SetDigitsOnly(true);
-    // What the user enters goes out on the line whole and soon.
-    m_sendTextEdit->SetLongestInput(LongestTerminalLine);
-    m_intervalEdit->SetLongestInput(LongestNumberText);
-    m_timeoutEdit->SetLongestInput(LongestNumberText);
-
-    setWindowTitle(GbkToQString("TQ-5520 V1.00eng     "));
+    setWindowTitle(GbkToQString(MainWindowSettings().Title));
     // Without a window manager there is no frame: the client area is all.
-    setFixedSize(OuterWidth, OuterHeight);
+    setFixedSize(MainWindowSettings().OuterWidth, MainWindowSettings().OuterHeight);
 }
 
 MainWindow::~MainWindow() = default;
@@ -211,7 +230,8 @@ bool MainWindow::event(QEvent *event)
 bool MainWindow::FitOuterFrame()
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize client(OuterWidth - frame.left() - frame.right(), OuterHeight - frame.top() - frame.bottom());
+    const WindowSettings &settings = MainWindowSettings();
+    const QSize client(settings.OuterWidth - frame.left() - frame.right(), settings.OuterHeight - frame.top() - frame.bottom());
     if (client == size() || client.isEmpty())
         return false;
     setFixedSize(client);
@@ -225,7 +245,8 @@ void MainWindow::CentreOnScreen()
         return;
     const QRect area = shown->availableGeometry();
     // move() places the outer frame of a window.
-    move(area.x() + (area.width() - OuterWidth) / 2, area.y() + (area.height() - OuterHeight) / 2);
+    const WindowSettings &settings = MainWindowSettings();
+    move(area.x() + (area.width() - settings.OuterWidth) / 2, area.y() + (area.height() - settings.OuterHeight) / 2);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

@@ -27,10 +27,6 @@ public:
     explicit MainWindow(std::function<void(const Text &)> answer = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The outer size, frame and title bar included.
-    static constexpr int OuterWidth = 590;
-    static constexpr int OuterHeight = 588;
-
     ToolWindow View();
     // Connects every control event to the routine it runs.
     void WireTo(Link &link, PortDirectory &ports);

@@ -1,5 +1,6 @@
 #include "host/Gbk.h"
 #include "app/MainWindow.h"
+#include "layout/WindowLayout.h"
 #include "FindControl.h"
 
 #include <QFontInfo>
@@ -169,4 +170,24 @@ TEST(WindowLayout, TitleFrameAndFont)
     EXPECT_EQ(QStringToGbk(w.font().families().value(0)), Text("\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA"));
     const QString used = QFontInfo(Find<EditBox>(w, "SendTextEdit")->font()).family();
     EXPECT_TRUE(used.contains(QLatin1String("WenQuanYi")) || used.contains(QLatin1String("YaHei"))) << used.toStdString();
+}
+
+// Tab goes from stop to stop in the layout's order.
+TEST(WindowLayout, TabStopsFollowTheLayoutOrder)
+{
+    MainWindow w;
+    std::vector<std::string> expected;
+    for (const ControlLayout &layout : MainWindowLayout()) {
+        if (layout.TabStop)
+            expected.push_back(layout.Name);
+    }
+    std::vector<std::string> chain;
+    QWidget *first = Find<QWidget>(w, expected.front().c_str());
+    QWidget *at = first;
+    do {
+        if (at->focusPolicy() & Qt::TabFocus)
+            chain.push_back(at->objectName().toStdString());
+        at = at->nextInFocusChain();
+    } while (at != first && chain.size() <= expected.size());
+    EXPECT_EQ(chain, expected);
 }
