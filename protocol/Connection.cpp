@@ -106,13 +106,7 @@ void Disconnect(Link &link)
 {
     DisableButtons(link);
     Text ignored;
-    bool sent = false;
-    RunExchange(link, [&] {
-        sent = link.SerialPort.IsOpen();
-        return LeaveSettingCommand;
-    }, ignored);
-    if (sent)
-        link.InSettingMode = false;
+    RunExchange(link, LeaveSettingCommand, ignored);
     EnableButtons(link);
 }
 

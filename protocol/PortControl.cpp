@@ -1,5 +1,6 @@
 #include "protocol/PortControl.h"
 
+#include "protocol/Commands.h"
 #include "protocol/Link.h"
 #include "protocol/Messages.h"
 
@@ -39,5 +40,8 @@ void SendCommand(Link &link, const Text &command)
         return;
     link.Window.SendTextEdit->SetContent(command);
     link.Window.ReceiveTextEdit->SetContent("");
-    link.SerialPort.Send(command);
+    // The device leaves setting mode once the command has gone out whole; its
+    // answer, or its silence, tells nothing more.
+    if (link.SerialPort.Send(command) && command == LeaveSettingCommand)
+        link.InSettingMode = false;
 }

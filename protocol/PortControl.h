@@ -16,4 +16,5 @@ void CloseLink(Link &link);
 bool ReopenPort(Link &link);
 
 // Shows the command in SendTextEdit, empties ReceiveTextEdit and sends it.
+// The working-mode command, sent whole, ends link.InSettingMode.
 void SendCommand(Link &link, const Text &command);
