@@ -50,32 +50,42 @@ std::string Local(const Text &bytes)
     return shown;
 }
 
+// The length of the UTF-8 sequence a byte begins; 0 for a byte that begins
+// none.
+size_t SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead < 0xE0)
+        return 2;
+    if (lead >= 0xE0 && lead < 0xF0)
+        return 3;
+    return lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+}
+
 // A path as the terminal may be given it: UTF-8 as it is, control
 // characters (C0, DEL, C1) and bytes that are no UTF-8 as \xHH. A link's
 // target is anybody's choice of name.
 std::string PrintablePath(const std::string &path)
 {
+    const auto byte = [&path](size_t i) { return static_cast<unsigned char>(path[i]); };
     std::string shown;
     size_t i = 0;
-    const auto escape = [&shown](unsigned char byte) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(byte));
-        shown += escaped;
-    };
     while (i < path.size()) {
-        const unsigned char lead = static_cast<unsigned char>(path[i]);
-        const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                            : lead >= 0xF0 && lead < 0xF5                   ? 4
-                                                                            : 0;
-        bool whole = length > 0 && i + length <= path.size();
-        for (size_t k = 1; whole && k < length; ++k)
-            whole = (static_cast<unsigned char>(path[i + k]) & 0xC0) == 0x80;
-        // C1 controls are U+0080 to U+009F: C2 80 to C2 9F.
-        const bool control = lead < 0x20 || lead == 0x7F || (lead == 0xC2 && whole && static_cast<unsigned char>(path[i + 1]) < 0xA0);
-        if (!whole || control) {
-            for (size_t k = 0; k < (whole ? length : 1); ++k)
-                escape(static_cast<unsigned char>(path[i + k]));
-            i += whole ? length : 1;
+        size_t length = SequenceLength(byte(i));
+        for (size_t k = 1; k < length; ++k) {
+            if (i + k >= path.size() || (byte(i + k) & 0xC0) != 0x80)
+                length = 0;
+        }
+        // C1 controls, U+0080 to U+009F, are C2 80 to C2 9F.
+        const bool control = byte(i) < 0x20 || byte(i) == 0x7F || (length == 2 && byte(i) == 0xC2 && byte(i + 1) < 0xA0);
+        if (length == 0 || control) {
+            for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(byte(i + k)));
+                shown += escaped;
+            }
+            i += std::max<size_t>(length, 1);
         } else {
             shown.append(path, i, length);
             i += length;

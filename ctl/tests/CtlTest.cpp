@@ -493,14 +493,16 @@ TEST_F(Ctl, AWorkingModeCommandThatCannotBeSentFailsTheRun)
 // is, it could carry escape sequences.
 TEST_F(Ctl, PortsWritesControlCharactersOfAPathEscaped)
 {
-    const std::string target = File("dev\x1b]0;owned\x07\x1b[31mred", "x");
+    // An OSC title, a colour, and CSI as a C1 control in UTF-8 and as a lone byte.
+    const std::string target = folder.path().toStdString() + "/dev\x1b]0;owned\x07\x1b[31mred\xc2\x9b" "2J\x9b" "1m";
+    std::ofstream(target) << "x";
     const std::string link = std::filesystem::path(sim.LinkPath()).parent_path().string() + "/com41";
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     const Result r = Run({"ports"});
     unlink(link.c_str());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.find_first_of("\x1b\x07"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("dev\\x1B]0;owned\\x07\\x1B[31mred\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find_first_of("\x1b\x07\x9b"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("dev\\x1B]0;owned\\x07\\x1B[31mred\\xC2\\x9B2J\\x9B1m\n"), std::string::npos) << r.out;
 }
 
 // A port folder that another user could have made or could change is not
