@@ -25,10 +25,10 @@ int RunProgram(PortDirectory &ports)
     window.WireTo(link, ports);
     OnMainWindowCreated(window, link, ports);
     window.ShowCentred();
-    QApplication::exec();
+    const int status = QApplication::exec();
     // Also when the loop ended some other way: nothing runs on past here.
     BeginClosing(link);
-    return 0;
+    return status;
 }
 
 void OnMainWindowCreated(MainWindow &window, Link &link, PortDirectory &ports)

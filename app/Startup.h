@@ -8,7 +8,8 @@ class PortDirectory;
 int ProgramStart(int argc, char **argv);
 
 // What ProgramStart does once the window toolkit is up, with the ports it is
-// given: the window, its link to the device, the event loop. Returns 0.
+// given: the window, its link to the device, the event loop. Returns what the
+// loop ended with: 0 once the last window has closed.
 int RunProgram(PortDirectory &ports);
 
 // The window exists: the port list is filled, its first port chosen, the

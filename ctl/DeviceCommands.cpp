@@ -1,6 +1,7 @@
 #include "ctl/DeviceCommands.h"
 
 #include "ctl/ConfigJson.h"
+#include "ctl/Interruptions.h"
 #include "host/Gbk.h"
 #include "host/PortDirectory.h"
 #include "host/TextHelpers.h"
@@ -10,14 +11,16 @@
 #include "protocol/MemoryWindow.h"
 #include "protocol/Operations.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +42,50 @@ std::string Local(const Text &bytes)
             shown += escaped;
         } else {
             shown += QString(c).toLocal8Bit().toStdString();
+        }
+    }
+    return shown;
+}
+
+// The length of the UTF-8 sequence a byte begins; 0 for a byte that begins
+// none.
+size_t SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead < 0xE0)
+        return 2;
+    if (lead >= 0xE0 && lead < 0xF0)
+        return 3;
+    return lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+}
+
+// A path as the terminal may be given it: UTF-8 as it is, control
+// characters (C0, DEL, C1) and bytes that are no UTF-8 as \xHH. A link's
+// target is anybody's choice of name.
+std::string PrintablePath(const std::string &path)
+{
+    const auto byte = [&path](size_t i) { return static_cast<unsigned char>(path[i]); };
+    std::string shown;
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t length = SequenceLength(byte(i));
+        for (size_t k = 1; k < length; ++k) {
+            if (i + k >= path.size() || (byte(i + k) & 0xC0) != 0x80)
+                length = 0;
+        }
+        // C1 controls, U+0080 to U+009F, are C2 80 to C2 9F.
+        const bool control = byte(i) < 0x20 || byte(i) == 0x7F || (length == 2 && byte(i) == 0xC2 && byte(i + 1) < 0xA0);
+        if (length == 0 || control) {
+            for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(byte(i + k)));
+                shown += escaped;
+            }
+            i += std::max<size_t>(length, 1);
+        } else {
+            shown.append(path, i, length);
+            i += length;
         }
     }
     return shown;
@@ -120,17 +167,27 @@ public:
     {
         if (!CheckFiles())
             return BadInput;
+        // From here on the device may enter setting mode: a signal must not
+        // end the program before it is sent back.
+        DeferInterruptions();
         ExitStatus status = Connect();
         if (status == Done && m_interrupted == 0)
             status = Work();
+        const bool back = LeaveSettingMode();
+        // Decided once the device is back: a signal, also one during the way
+        // back, then a failed return, then what could not be written.
         if (m_interrupted != 0) {
-            m_link.Closing = false;
-            LeaveSettingMode();
             Fail(DeviceFailed, "interrupted");
             return 128 + m_interrupted;
         }
-        if (!LeaveSettingMode() && status == Done)
+        if (!back && status == Done)
             status = DeviceFailed;
+        m_out.flush();
+        if (!m_out || !m_err) {
+            Fail(DeviceFailed, !m_out ? "the result could not be written" : "a message could not be written");
+            if (status == Done)
+                status = DeviceFailed;
+        }
         return status;
     }
 
@@ -153,14 +210,13 @@ private:
     bool CheckFiles()
     {
         if (!m_request.fromFile.empty()) {
-            QFile file(QString::fromLocal8Bit(m_request.fromFile));
-            if (!file.open(QIODevice::ReadOnly)) {
-                Fail(BadInput, m_request.fromFile + ": " + file.errorString().toStdString());
+            std::string bytes;
+            std::string error;
+            if (!ReadFromFile(bytes, error)) {
+                Fail(BadInput, m_request.fromFile + ": " + error);
                 return false;
             }
-            const QByteArray bytes = file.read(1 << 20);
-            std::string error;
-            if (!ConfigurationFromJson(bytes.toStdString(), m_fromFile, error)) {
+            if (!ConfigurationFromJson(bytes, m_fromFile, error)) {
                 Fail(BadInput, m_request.fromFile + ": " + error);
                 return false;
             }
@@ -174,6 +230,35 @@ private:
             }
         }
         return true;
+    }
+
+    // The whole of --from. A configuration file takes a few hundred bytes;
+    // one byte past the limit is read, so that a longer file is refused
+    // rather than cut to what parses.
+    bool ReadFromFile(std::string &bytes, std::string &error) const
+    {
+        constexpr size_t Limit = 1 << 20;
+        const int fd = open(m_request.fromFile.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        char buffer[64 * 1024];
+        while (bytes.size() <= Limit) {
+            const ssize_t n = read(fd, buffer, std::min(sizeof buffer, Limit + 1 - bytes.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n < 0)
+                    error = std::strerror(errno);
+                break;
+            }
+            bytes.append(buffer, size_t(n));
+        }
+        close(fd);
+        if (error.empty() && bytes.size() > Limit)
+            error = "longer than 1 MiB, which no configuration file is";
+        return error.empty();
     }
 
     ExitStatus Connect()
@@ -296,12 +381,19 @@ private:
     {
         if (!m_link.InSettingMode)
             return true;
+        // Nothing cuts this exchange short, a signal included: it is what
+        // sends the device back. A signal meanwhile is taken afterwards.
+        m_interruptions.setEnabled(false);
+        m_link.Closing = false;
         Disconnect(m_link);
         CloseLink(m_link);
+        unsigned char signal = 0;
+        if (read(int(m_interruptions.socket()), &signal, 1) == 1 && m_interrupted == 0)
+            m_interrupted = signal;
         if (!m_link.InSettingMode)
             return true;
         Fail(DeviceFailed, "the device could not be sent back to working mode: " + PortName() +
-                               " could not be opened again");
+                               " could not be opened again, or the command could not be sent");
         return false;
     }
 
@@ -322,7 +414,8 @@ ExitStatus ListPorts(PortDirectory &ports, std::ostream &out)
     std::vector<ComPortEntry> entries;
     ports.EnumerateComPorts(entries);
     for (const ComPortEntry &entry : entries)
-        out << "COM" << entry.PortNumber << "\t" << Local(entry.Description) << "\t" << entry.DevicePath << "\n";
+        out << "COM" << entry.PortNumber << "\t" << Local(entry.Description) << "\t" << PrintablePath(entry.DevicePath)
+            << "\n";
     return Done;
 }
 

@@ -3,33 +3,24 @@
 
 #include "ctl/Arguments.h"
 #include "ctl/DeviceCommands.h"
+#include "ctl/Interruptions.h"
 #include "host/PortDirectory.h"
+#include "host/PortFolder.h"
 
 #include <QCoreApplication>
 
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-// A signal is handed to the event loop through a pipe, so that the device can
-// still be sent back to working mode before the program ends.
-int Interruptions[2] = {-1, -1};
-
-void Interrupted(int signal)
-{
-    const unsigned char number = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t written = write(Interruptions[1], &number, 1);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
+    const int interruptions = InstallInterruptions();
+    if (interruptions < 0) {
+        std::perror("tq5520ctl: pipe");
+        return DeviceFailed;
+    }
     QCoreApplication application(argc, argv);
     Request request;
     std::string error;
@@ -40,24 +31,25 @@ int main(int argc, char **argv)
     switch (request.command) {
     case Request::Command::Help:
         std::fputs(Usage, stdout);
-        return Done;
+        return std::fflush(stdout) == 0 ? Done : DeviceFailed;
     case Request::Command::Version:
         std::printf("tq5520ctl %s\n", TQ5520_VERSION);
-        return Done;
+        return std::fflush(stdout) == 0 ? Done : DeviceFailed;
     default:
         break;
     }
+    // Said once: the ports list and every port number leave its links out.
+    const PortFolderCheck folder = CheckPortFolder();
+    if (folder.Result == PortFolderCheck::Verdict::Refused)
+        std::fprintf(stderr, "tq5520ctl: the port folder is not used, its links are left out: %s\n", folder.Why.c_str());
     PortDirectory ports;
-    if (request.command == Request::Command::Ports)
-        return ListPorts(ports, std::cout);
-    if (pipe2(Interruptions, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::perror("tq5520ctl: pipe");
-        return DeviceFailed;
+    if (request.command == Request::Command::Ports) {
+        const ExitStatus status = ListPorts(ports, std::cout);
+        if (!std::cout.flush()) {
+            std::fprintf(stderr, "tq5520ctl: the list could not be written: %s\n", std::strerror(errno));
+            return DeviceFailed;
+        }
+        return status;
     }
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction action{};
-        action.sa_handler = Interrupted;
-        sigaction(signal, &action, nullptr);
-    }
-    return RunDeviceCommand(request, ports, Interruptions[0], std::cout, std::cerr);
+    return RunDeviceCommand(request, ports, interruptions, std::cout, std::cerr);
 }

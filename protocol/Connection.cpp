@@ -124,16 +124,13 @@ Outcome Disconnect(Link &link)
 {
     DisableButtons(link);
     Text ignored;
-    bool sent = false;
-    const Outcome outcome = RunExchange(link, [&] {
-        sent = link.SerialPort.IsOpen();
-        return LeaveSettingCommand;
-    }, ignored);
-    if (sent)
-        link.InSettingMode = false;
+    const Outcome outcome = RunExchange(link, LeaveSettingCommand, ignored);
     EnableButtons(link);
-    // Whether and what the device answers does not matter.
-    return sent || outcome == Outcome::Done ? Outcome::Done : outcome;
+    // Whether and what the device answers does not matter; only that the
+    // command went out whole.
+    if (!link.InSettingMode)
+        return Outcome::Done;
+    return outcome == Outcome::Done ? Outcome::NoAnswer : outcome;
 }
 
 void DisableButtons(Link &link)

@@ -28,7 +28,8 @@ HandshakeOutcome Handshake(Link &link);
 // not passed and the device stays silent.
 Outcome EnterSettingMode(Link &link);
 // Sends the device back to working mode; what it answers is not looked at.
-// The caller drops the connection afterwards. Done once the command went out.
+// The caller drops the connection afterwards. Done once the command went out
+// whole (or the device was not in setting mode).
 Outcome Disconnect(Link &link);
 // The configuration step of the handshake and of READ: a reply that carries
 // the prefix and all ten fields goes onto the window and into

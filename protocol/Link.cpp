@@ -1,6 +1,7 @@
 #include "protocol/Link.h"
 
 #include "host/Delay.h"
+#include "protocol/Commands.h"
 
 Link::Link(ToolWindow window, PortDirectory &ports)
     : Window(std::move(window))
@@ -78,7 +79,12 @@ bool SendCommand(Link &link, const Text &command)
         return false;
     link.Window.SendTextEdit->SetContent(command);
     link.Window.ReceiveTextEdit->SetContent("");
-    return link.SerialPort.Send(command);
+    const bool sent = link.SerialPort.Send(command);
+    // The device leaves setting mode once the command has gone out whole; its
+    // answer, or its silence, tells nothing more.
+    if (sent && command == LeaveSettingCommand)
+        link.InSettingMode = false;
+    return sent;
 }
 
 void WaitForReply(Link &link, int steps)

@@ -76,7 +76,8 @@ void CloseLink(Link &link);
 Outcome ReopenPort(Link &link);
 
 // Shows the command in SendTextEdit, empties ReceiveTextEdit and sends it.
-// False when nothing went out.
+// False when it did not go out whole. The working-mode command, sent whole,
+// ends link.InSettingMode.
 bool SendCommand(Link &link, const Text &command);
 
 // The wait for a reply: 100 steps of 20 ms, two seconds.

@@ -1,6 +1,6 @@
 #include "serial/PortHandle.h"
 
-#include <QLockFile>
+#include "serial/LockFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,23 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The lock file that serial programs on Linux agree on (Qt's serial port,
-// minicom and others): LCK..<device name> in the first usable lock folder.
-// Root ignores the kernel's exclusive mode, so without it two programs run as
-// root could share the port.
-std::string LockFilePath(const std::string &devicePath)
-{
-    std::string name = devicePath.rfind("/dev/", 0) == 0 ? devicePath.substr(5) : devicePath;
-    std::replace(name.begin(), name.end(), '/', '_');
-    for (const char *folder : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp",
-                               "/var/lock/lockdev", "/run/lock"}) {
-        const std::string path = std::string(folder) + "/LCK.." + name;
-        if (access(folder, R_OK) == 0 && (access(path.c_str(), F_OK) == 0 || access(folder, W_OK) == 0))
-            return path;
-    }
-    return {};
-}
 
 bool SpeedFor(int baud, speed_t &speed)
 {
@@ -94,17 +77,18 @@ PortHandle::~PortHandle()
 bool PortHandle::Open(const std::string &path, const LineSettings &settings)
 {
     Close();
-    const std::string lockPath = LockFilePath(path);
-    auto lock = lockPath.empty() ? nullptr : std::make_unique<QLockFile>(QString::fromStdString(lockPath));
-    if (lock && !lock->tryLock(0))
+    auto lock = std::make_unique<LockFile>(LockFile::PathFor(path));
+    if (!lock->Lock())
         return false;
 
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    // Another holder's exclusive mode is left alone: the lock comes first, and
-    // the mode is ours to clear only once it is ours.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    // Root may open a port that another program holds in exclusive mode; the
+    // port is then that program's all the same, and its mode is left alone.
+    int exclusive = 0;
+    const bool takenExclusively = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+    if (!isatty(fd) || takenExclusively || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
         ::close(fd);
         return false;
     }

@@ -9,7 +9,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
-class QLockFile;
+class LockFile;
 
 // The operating system's side of one open serial port (POSIX: a descriptor
 // in raw mode). A Windows build puts CreateFile, SetCommState and overlapped
@@ -24,7 +24,9 @@ public:
     PortHandle(const PortHandle &) = delete;
     PortHandle &operator=(const PortHandle &) = delete;
 
-    // Opens the device exclusively, raw, with the settings, no flow control
+    // Opens the device exclusively (its lock file, flock and the kernel's
+    // exclusive mode; a port another program holds in any of these is not
+    // opened), raw, with the settings, no flow control
     // of any kind and RTS on, and discards pending input and output. False
     // leaves it closed.
     bool Open(const std::string &path, const LineSettings &settings);
@@ -50,5 +52,5 @@ public:
 private:
     int m_fd = -1;
     termios m_found{};
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<LockFile> m_lock;
 };

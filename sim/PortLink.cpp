@@ -24,6 +24,13 @@ bool MakeFolder(std::string &error)
         error = folder.string() + ": " + std::strerror(errno);
         return false;
     }
+    // Nor is a link published into a folder that another user could have
+    // made, or could change: the tool would not use it.
+    const PortFolderCheck check = CheckPortFolder();
+    if (check.Result != PortFolderCheck::Verdict::Usable) {
+        error = "the port folder is not used: " + (check.Why.empty() ? folder.string() + " is missing" : check.Why);
+        return false;
+    }
     return true;
 }
 

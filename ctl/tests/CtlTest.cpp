@@ -12,9 +12,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +55,62 @@ Result Collect(QProcess &program)
     result.out = program.readAllStandardOutput().toStdString();
     result.err = program.readAllStandardError().toStdString();
     return result;
+}
+
+// The program started as a shell starts it: output (stdout and stderr) on the
+// given descriptor, or this process's; SIGHUP ignored when asked, as nohup
+// does; every other signal at its default, SIGPIPE included.
+pid_t Spawn(const std::vector<std::string> &arguments, int output = -1, bool ignoreHangUp = false)
+{
+    std::vector<std::string> all = {TQ5520CTL};
+    if (ignoreHangUp)
+        all = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\"", TQ5520CTL};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+// The exit status as a shell gives it (128 + n after signal n); -1 when the
+// program has not ended within the limit, and it is killed.
+int WaitFor(pid_t pid, std::chrono::seconds limit = 120s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (ended < 0 || std::chrono::steady_clock::now() >= end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
 }
 
 // A device that answers at once, always ready to connect, at COM40.
@@ -185,6 +249,9 @@ TEST_F(Ctl, BadInputIsRefusedBeforeAnythingIsSent)
         {{"set", "--port", "COM40", "--timeout", "20000"}, "--timeout"},
         {{"set", "--port", "COM40", "--com3", "9601,odd"}, "--com3"},
         {{"read", "--port", "COM40", "--out", "/nonexistent/folder/x.json"}, "cannot be written"},
+        // Cut at 1 MiB, this file would be the good one.
+        {{"set", "--port", "COM40", "--from", File("long.json", Read(good) + std::string(1 << 20, ' ') + "junk")},
+         "longer than 1 MiB"},
         {{"frobnicate"}, "unknown command"},
     };
     for (const auto &c : cases) {
@@ -236,7 +303,7 @@ TEST_F(Ctl, ADeviceThatFailsIsStatusOneAndNothingIsWritten)
         EXPECT_FALSE(r.err.empty());
         EXPECT_EQ(sim.Config(), DefaultConfig);
         for (const Text &line : sim.Lines())
-            EXPECT_NE(line.find(",42"), 0u);
+            EXPECT_EQ(line.find(",42"), Text::npos) << line;
         EXPECT_EQ(EndedInWorkingMode(), c.enteredSettingMode);
     }
 }
@@ -299,4 +366,163 @@ TEST_F(Ctl, AnInterruptionStillSendsTheDeviceBackToWorkingMode)
     const Result r = Collect(program);
     EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
     EXPECT_TRUE(EndedInWorkingMode());
+}
+
+// A signal while the device is sent back to working mode (here in the pause
+// before the port is opened again for it) ends nothing early: the command goes
+// out, and the status tells of the signal.
+TEST_F(Ctl, ASignalDuringTheReturnToWorkingModeWaitsForIt)
+{
+    QProcess program;
+    program.start(QStringLiteral(TQ5520CTL), {"read", "--port", "COM40"});
+    // The configuration's reply, the last before the way back, and the port
+    // closed after it.
+    ASSERT_TRUE(sim.WaitForLog(
+        [](const std::vector<SimEvent> &log) {
+            const auto reply = std::find_if(log.begin(), log.end(), [](const SimEvent &e) {
+                return e.kind == SimEvent::Kind::Reply && e.text.starts_with(CommandPrefix);
+            });
+            return std::any_of(reply, log.end(), [](const SimEvent &e) { return e.kind == SimEvent::Kind::Closed; });
+        },
+        30s));
+    program.terminate(); // SIGTERM, as timeout(1) sends it
+    const Result r = Collect(program);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_TRUE(EndedInWorkingMode());
+}
+
+// tq5520ctl set ... 2>&1 | tee bench.log, and tee is gone (Ctrl-C took it):
+// a message written then must not end the program with the device in
+// setting mode. The failed write shows in the status once the device is back.
+TEST_F(Ctl, AClosedPipeForTheOutputEndsNothingBeforeTheDeviceIsBack)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+    close(pipeEnds[0]);
+
+    // A read-back that differs: its message is written in setting mode.
+    sim.SetMisbehaviour(Misbehaviour::IgnoreWrite);
+    const pid_t set = Spawn({"set", "--port", "COM40", "--com4", "odd"}, pipeEnds[1]);
+    ASSERT_GT(set, 0);
+    EXPECT_EQ(WaitFor(set), 4);
+    EXPECT_TRUE(EndedInWorkingMode());
+
+    // Nothing wrong but the output: the result is lost, so the run failed.
+    sim.SetMisbehaviour(Misbehaviour::None);
+    sim.ClearLog();
+    const pid_t read = Spawn({"read", "--port", "COM40"}, pipeEnds[1]);
+    ASSERT_GT(read, 0);
+    EXPECT_EQ(WaitFor(read), 1);
+    EXPECT_TRUE(EndedInWorkingMode());
+    close(pipeEnds[1]);
+}
+
+// nohup tq5520ctl ... & over SSH: the hang-up when the session ends is
+// ignored, as nohup asked, and the run goes on to its own end.
+TEST_F(Ctl, AHangUpIgnoredAtStartStaysIgnored)
+{
+    sim.SetMisbehaviour(Misbehaviour::Silent,
+                        "+++@@@AAA=9600,none,9600,none,9600,none,9600,none,42,500\r\n");
+    const pid_t program = Spawn({"set", "--port", "COM40", "--timeout", "42"}, -1, true);
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(sim.WaitForLog(
+        [](const std::vector<SimEvent> &log) {
+            return std::any_of(log.begin(), log.end(), [](const SimEvent &e) {
+                return e.kind == SimEvent::Kind::Line && e.text.find(",42,") != Text::npos;
+            });
+        },
+        30s));
+    kill(program, SIGHUP);
+    // The unanswered write ends the run, not the hang-up.
+    EXPECT_EQ(WaitFor(program), 1);
+    EXPECT_TRUE(EndedInWorkingMode());
+}
+
+// Blocked outside the event loop, before anything is sent: reading --from
+// from a FIFO nobody writes to yet. Ctrl-C ends it at once.
+TEST_F(Ctl, CtrlCEndsTheProgramWhileItWaitsForItsFile)
+{
+    const std::string fifo = File("fifo.json");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t program = Spawn({"set", "--port", "COM40", "--from", fifo});
+    ASSERT_GT(program, 0);
+    // The program has the FIFO open once a writer can open it without
+    // waiting; then it waits in its read.
+    int writer = -1;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (writer < 0 && std::chrono::steady_clock::now() < end) {
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0)
+            std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(writer, 0);
+    kill(program, SIGINT);
+    EXPECT_EQ(WaitFor(program, 10s), 128 + SIGINT);
+    close(writer);
+    EXPECT_TRUE(sim.Log().empty());
+}
+
+// The working-mode command cannot go out (the line takes nothing more): the
+// run fails, as the device is still in setting mode.
+TEST_F(Ctl, AWorkingModeCommandThatCannotBeSentFailsTheRun)
+{
+    // The test's own hold on the port, from before the program's.
+    const int line = open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(line, 0);
+    QProcess program;
+    program.start(QStringLiteral(TQ5520CTL), {"read", "--port", "COM40"});
+    // Output stopped once the configuration's reply is out: only the
+    // working-mode command comes after it.
+    ASSERT_TRUE(sim.WaitForLog(
+        [](const std::vector<SimEvent> &log) {
+            return std::any_of(log.begin(), log.end(), [](const SimEvent &e) {
+                return e.kind == SimEvent::Kind::Reply && e.text.starts_with(CommandPrefix);
+            });
+        },
+        30s));
+    ASSERT_EQ(tcflow(line, TCOOFF), 0);
+    const Result r = Collect(program);
+    tcflow(line, TCOON);
+    close(line);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("working mode"), std::string::npos) << r.err;
+    EXPECT_FALSE(EndedInWorkingMode());
+}
+
+// A link's target is anybody's choice of name; written to the terminal as it
+// is, it could carry escape sequences.
+TEST_F(Ctl, PortsWritesControlCharactersOfAPathEscaped)
+{
+    // An OSC title, a colour, and CSI as a C1 control in UTF-8 and as a lone byte.
+    const std::string target = folder.path().toStdString() + "/dev\x1b]0;owned\x07\x1b[31mred\xc2\x9b" "2J\x9b" "1m";
+    std::ofstream(target) << "x";
+    const std::string link = std::filesystem::path(sim.LinkPath()).parent_path().string() + "/com41";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const Result r = Run({"ports"});
+    unlink(link.c_str());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find_first_of("\x1b\x07\x9b"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("dev\\x1B]0;owned\\x07\\x1B[31mred\\xC2\\x9B2J\\x9B1m\n"), std::string::npos) << r.out;
+}
+
+// A port folder that another user could have made or could change is not
+// used, and the program says so once.
+TEST_F(Ctl, AForeignPortFolderIsLeftOutAndSaidOnce)
+{
+    const std::string folder = std::filesystem::path(sim.LinkPath()).parent_path().string();
+    ASSERT_EQ(chmod(folder.c_str(), 0770), 0);
+    const Result list = Run({"ports"});
+    const Result read = Run({"read", "--port", "COM40"});
+    chmod(folder.c_str(), 0700);
+
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out.find("COM40"), std::string::npos) << list.out;
+    EXPECT_EQ(read.status, 3) << read.err;
+    EXPECT_TRUE(sim.Lines().empty());
+    for (const Result &r : {list, read}) {
+        const size_t said = r.err.find("port folder is not used");
+        ASSERT_NE(said, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("port folder is not used", said + 1), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(folder + " may be written by other users"), std::string::npos) << r.err;
+    }
 }

@@ -12,10 +12,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <thread>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -56,6 +61,31 @@ int ParsedNumber(const Text &friendlyName)
 {
     return TextToInt(TextBetween(friendlyName, "COM", ")"));
 }
+
+// A pseudo-terminal, held open for the life of the object.
+class Pty
+{
+public:
+    Pty() : m_master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
+            m_slave = ptsname(m_master);
+    }
+    ~Pty()
+    {
+        if (m_master >= 0)
+            close(m_master);
+    }
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    // Empty when no pseudo-terminal could be had.
+    const std::string &Slave() const { return m_slave; }
+
+private:
+    int m_master;
+    std::string m_slave;
+};
 
 // A port folder and a device tree of its own, and the directory over them.
 class PortDirectoryTest : public ::testing::Test
@@ -359,6 +389,8 @@ TEST_F(PortDirectoryTest, FolderFollowsRuntimeDirectory)
     EXPECT_EQ(PortFolder(), "/run/user/4242/tq5520/ports");
     qunsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(PortFolder(), "/tmp/tq5520-" + std::to_string(getuid()) + "/ports");
+    qputenv("XDG_RUNTIME_DIR", "relative/path"); // to be ignored
+    EXPECT_EQ(PortFolder(), "/tmp/tq5520-" + std::to_string(getuid()) + "/ports");
     qputenv("XDG_RUNTIME_DIR", saved);
 }
 
@@ -387,7 +419,12 @@ TEST_F(PortDirectoryTest, ListingAndOpeningFromTwoThreads)
 // shows. The time of a scan is printed, not judged.
 TEST(PortDirectorySystemTest, EveryListedPortResolvesToItsDevice)
 {
-    const TempPortFolder folder;
+    // A pseudo-terminal's link, so that a machine without serial hardware
+    // checks something too.
+    TempPortFolder folder;
+    const Pty pty;
+    ASSERT_FALSE(pty.Slave().empty());
+    folder.Link(9, pty.Slave());
     PortDirectory ports;
     std::vector<ComPortEntry> list;
     const auto start = std::chrono::steady_clock::now();
@@ -403,6 +440,9 @@ TEST(PortDirectorySystemTest, EveryListedPortResolvesToItsDevice)
     std::printf("%zu ports; first scan %ld us, second %ld us, one Resolve %ld us\n", list.size(), micro(first - start),
                 micro(second - first), micro(resolved - second));
 
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front().PortNumber, 9);
+    EXPECT_EQ(list.front().DevicePath, pty.Slave());
     for (const ComPortEntry &entry : list) {
         SCOPED_TRACE(entry.FriendlyName);
         EXPECT_EQ(ParsedNumber(entry.FriendlyName), entry.PortNumber);
@@ -410,6 +450,100 @@ TEST(PortDirectorySystemTest, EveryListedPortResolvesToItsDevice)
         ASSERT_TRUE(opened);
         EXPECT_EQ(opened->DevicePath, entry.DevicePath);
     }
+}
+
+// Where XDG_RUNTIME_DIR is unset the folder lies in /tmp, where another user
+// can make it first. A folder that is not wholly the user's is not used at
+// all: the list shows no link from it and no number opens one.
+TEST(PortFolderTest, AFolderAnotherUserCouldHaveMadeOrCouldChangeIsNotUsed)
+{
+    using Verdict = PortFolderCheck::Verdict;
+    const auto writable = [](const std::string &level) { chmod(level.c_str(), 0757); };
+    const auto groupWritable = [](const std::string &level) { chmod(level.c_str(), 0770); };
+    const auto linked = [](const std::string &level) {
+        std::filesystem::rename(level, level + "-real");
+        std::filesystem::create_directory_symlink(level + "-real", level);
+    };
+    const auto plainFile = [](const std::string &level) {
+        std::filesystem::remove_all(level);
+        std::ofstream(level) << "x";
+    };
+    const auto givenAway = [](const std::string &level) { ASSERT_EQ(chown(level.c_str(), 4242, 4242), 0); };
+    const struct
+    {
+        const char *what;
+        int level; // 0 $XDG_RUNTIME_DIR, 1 tq5520, 2 ports
+        std::function<void(const std::string &)> spoil;
+        const char *why;
+        bool needsRoot;
+    } cases[] = {
+        {"ports writable by others", 2, writable, "may be written by other users", false},
+        {"tq5520 writable by its group", 1, groupWritable, "may be written by other users", false},
+        {"the runtime folder writable by others", 0, writable, "may be written by other users", false},
+        {"tq5520 a link to a folder of the user's", 1, linked, "is a symbolic link", false},
+        {"ports a link", 2, linked, "is a symbolic link", false},
+        {"tq5520 a file", 1, plainFile, "is not a directory", false},
+        {"ports another user's", 2, givenAway, "belongs to user 4242", true},
+        {"tq5520 another user's", 1, givenAway, "belongs to user 4242", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0)
+            continue; // only root can give a folder away; the seam below checks the owner anyway
+        TempPortFolder folder;
+        FakeDeviceTree tree;
+        PortDirectory ports(tree.Paths());
+        folder.Link(4, tree.Node("pts4"));
+        const std::string top = std::filesystem::path(PortFolder()).parent_path().parent_path().string();
+        const std::string levels[] = {top, top + "/tq5520", top + "/tq5520/ports"};
+        ASSERT_EQ(CheckPortFolder().Result, Verdict::Usable);
+        ASSERT_EQ(PortLinkTarget(4), tree.Node("pts4"));
+        // The user's own folder, but for a user of another id.
+        const PortFolderCheck foreign = CheckPortFolder(geteuid() + 1);
+        EXPECT_EQ(foreign.Result, Verdict::Refused);
+        EXPECT_EQ(foreign.Why, top + " belongs to user " + std::to_string(geteuid()));
+
+        c.spoil(levels[c.level]);
+        const PortFolderCheck check = CheckPortFolder();
+        EXPECT_EQ(check.Result, Verdict::Refused);
+        EXPECT_EQ(check.Why, levels[c.level] + " " + c.why);
+        EXPECT_TRUE(PresentPortLinks().empty());
+        EXPECT_EQ(PortLinkTarget(4), "");
+        std::vector<ComPortEntry> list;
+        ports.EnumerateComPorts(list);
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(ports.Resolve(4), std::nullopt);
+    }
+
+    // A folder that is not there is missing, not refused.
+    TempPortFolder folder;
+    std::filesystem::remove(PortFolder());
+    EXPECT_EQ(CheckPortFolder().Result, Verdict::Missing);
+}
+
+// A killed simulator leaves comN -> /dev/pts/5 behind; the next terminal
+// opened gets pts/5. The link, older than that terminal, opens nothing.
+TEST_F(PortDirectoryTest, ALeftoverLinkToAPseudoTerminalOpensNothing)
+{
+    const Pty terminal;
+    ASSERT_FALSE(terminal.Slave().empty());
+    m_folder.Link(5, terminal.Slave());
+    EXPECT_EQ(Listed(), "5=" + LastComponent(terminal.Slave()));
+
+    // The same link, made a minute before the terminal.
+    struct stat made{};
+    ASSERT_EQ(stat(terminal.Slave().c_str(), &made), 0);
+    const timespec earlier[2] = {{made.st_ctim.tv_sec - 60, 0}, {made.st_ctim.tv_sec - 60, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, PortLinkPath(5).c_str(), earlier, AT_SYMLINK_NOFOLLOW), 0);
+    EXPECT_EQ(Listed(), "");
+    EXPECT_EQ(m_ports.Resolve(5), std::nullopt);
+    EXPECT_EQ(PortLinkTarget(5), "");
+
+    // Made again after the terminal, as the simulator does after a hang-up.
+    m_folder.Link(5, terminal.Slave());
+    EXPECT_EQ(Listed(), "5=" + LastComponent(terminal.Slave()));
+    ASSERT_TRUE(m_ports.Resolve(5));
+    EXPECT_EQ(m_ports.Resolve(5)->DevicePath, terminal.Slave());
 }
 
 // A link made by hand to a kernel name: when that name goes to another

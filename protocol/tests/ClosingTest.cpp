@@ -18,17 +18,20 @@ TEST_F(Closing, AnOperationInProgressUnwindsQuietly)
     ASSERT_NO_FATAL_FAILURE(Connect());
     sim.SetMisbehaviour(Misbehaviour::Silent);
 
+    // Uncut, the wait for the reply would go on for two seconds.
+    std::chrono::steady_clock::time_point closed{};
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!sim.Lines().empty())
+        if (!sim.Lines().empty() && !link.Closing) {
+            closed = std::chrono::steady_clock::now();
             BeginClosing(link);
+        }
     });
     watch.start(5);
-    const auto start = std::chrono::steady_clock::now();
     OnReadClicked(link);
     watch.stop();
 
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
     EXPECT_TRUE(link.Closing);
     EXPECT_EQ(DeviceLines(), std::vector<Text>{ReadConfigCommand});
     EXPECT_TRUE(window.Messages.empty());

@@ -2,6 +2,7 @@
 #include "PtyClient.h"
 #include "sim/Pace.h"
 #include "sim/Simulator.h"
+#include "TempPortFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -109,6 +111,42 @@ TEST(SimulatorPorts, TakesOverALinkLeftBehindByADeviceThatIsGone)
     EXPECT_EQ(LinkTarget(PortFolder() + "/com4"), sim.SlavePath());
     sim.Stop();
     EXPECT_FALSE(Exists(PortFolder() + "/com4"));
+}
+
+// A folder another user could have made, or could change, gets no link: the
+// tool would not use it, and a link there might be theirs to replace.
+TEST(SimulatorPorts, NeverPublishesIntoAFolderItDoesNotOwn)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(const std::string &tool, const std::string &ports)> spoil;
+        bool needsRoot;
+    } cases[] = {
+        {"writable by others", [](const std::string &, const std::string &ports) { chmod(ports.c_str(), 0777); }, false},
+        {"writable by the group", [](const std::string &tool, const std::string &) { chmod(tool.c_str(), 0770); }, false},
+        {"a level is a link",
+         [](const std::string &tool, const std::string &) {
+             std::filesystem::rename(tool, tool + "-real");
+             std::filesystem::create_directory_symlink(tool + "-real", tool);
+         },
+         false},
+        {"another user's", [](const std::string &, const std::string &ports) { ASSERT_EQ(chown(ports.c_str(), 4242, 4242), 0); },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0)
+            continue; // only root can give a folder away
+        const TempPortFolder folder;
+        const std::string ports = PortFolder();
+        const std::string tool = std::filesystem::path(ports).parent_path().string();
+        c.spoil(tool, ports);
+        Simulator sim;
+        EXPECT_FALSE(sim.Start(3));
+        EXPECT_NE(sim.Error().find(tool), std::string::npos) << sim.Error();
+        EXPECT_FALSE(Exists(ports + "/com3"));
+    }
 }
 
 TEST_F(SimulatorTest, AnswersEachCommand)

@@ -2,14 +2,16 @@
 
 #include "host/PortFolder.h"
 
-#include <QDir>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 TempPortFolder::TempPortFolder() : m_saved(qgetenv("XDG_RUNTIME_DIR"))
 {
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
-    QDir().mkpath(QString::fromStdString(PortFolder()));
+    // Private to the user, as the tool uses the folder only then.
+    const std::string tool = m_runtime.path().toStdString() + "/tq5520";
+    mkdir(tool.c_str(), 0700);
+    mkdir(PortFolder().c_str(), 0700);
 }
 
 TempPortFolder::~TempPortFolder()
