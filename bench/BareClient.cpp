@@ -4,6 +4,23 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace {
+
+int OpenRaw(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios settings{};
+    if (fd < 0 || tcgetattr(fd, &settings) != 0)
+        Fail("the bare client could not open its pty");
+    cfmakeraw(&settings);
+    cfsetispeed(&settings, B9600);
+    cfsetospeed(&settings, B9600);
+    tcsetattr(fd, TCSANOW, &settings);
+    return fd;
+}
+
+} // namespace
+
 BareClient::BareClient()
 {
     m_sim.SetConnectWindow(false);
@@ -13,15 +30,17 @@ BareClient::BareClient()
         LowerThisThread();
     if (!started)
         Fail("the bare client's simulator: " + m_sim.Error());
-    m_fd = open(m_sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios settings{};
-    if (m_fd < 0 || tcgetattr(m_fd, &settings) != 0)
-        Fail("the bare client could not open its pty");
-    cfmakeraw(&settings);
-    cfsetispeed(&settings, B9600);
-    cfsetospeed(&settings, B9600);
-    tcsetattr(m_fd, TCSANOW, &settings);
+    m_fd = OpenRaw(m_sim.SlavePath());
     m_reader = std::make_unique<BareReader>(m_fd);
+}
+
+// Opens the port again in place of the old descriptor, which the bare reader
+// keeps watching: the same terminal, so it is woken as before.
+void BareClient::Reopen()
+{
+    const int fd = OpenRaw(m_sim.SlavePath());
+    dup3(fd, m_fd, O_CLOEXEC);
+    close(fd);
 }
 
 BareClient::~BareClient()
@@ -39,7 +58,9 @@ double BareClient::Click(const std::vector<Text> &commands, bool connecting)
         PlainWait(ReopenMs);
     for (const Text &command : commands) {
         PlainWait(ReopenMs);
+        Reopen();
         m_reader->EndsWithin(std::chrono::milliseconds(0));
+        tcflush(m_fd, TCIFLUSH);
         if (write(m_fd, command.data(), command.size()) != ssize_t(command.size()))
             Fail("the bare client could not send");
         PlainWait(double(command.size()) * ByteMs);

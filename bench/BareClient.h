@@ -10,13 +10,13 @@
 
 // The floor of a click: the same commands to a simulator of its own, with the
 // same timed waits as the protocol (the reopen's pause, the send, the reply
-// wait's 20 ms steps) waited on the calling thread, and the reply's end told
-// by a bare reader. What it takes beyond the protocol's floor is the
+// wait's 20 ms steps) waited on the calling thread, the port opened again
+// before each command, and the reply's end told by a bare reader. What it takes beyond the protocol's floor is the
 // machine's part; what the tool takes beyond that is its own.
 class BareClient
 {
 public:
-    // raised: the simulator's thread starts with the caller's priority.
+    // Its simulator's thread runs above the tool's priority where allowed.
     BareClient();
     ~BareClient();
 
@@ -28,6 +28,8 @@ public:
     double Click(const std::vector<Text> &commands, bool connecting);
 
 private:
+    void Reopen();
+
     Simulator m_sim;
     int m_fd = -1;
     std::unique_ptr<BareReader> m_reader;
