@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -153,7 +154,19 @@ struct Failed
     int byDevice = 0;
     int bareCut = 0; // the bare client's simulator cut a reply: the click was taken again
 
-    void Count(const Click &click) { ++(click.deviceCut ? byDevice : byTool); }
+    // A failure of the tool's is told on stderr with what the window showed,
+    // for whoever looks into it.
+    void Count(const Click &click, const std::string &what, const std::vector<::Text> &messages)
+    {
+        ++(click.deviceCut ? byDevice : byTool);
+        if (click.deviceCut)
+            return;
+        std::string said;
+        for (const ::Text &message : messages)
+            said += " \"" + message + "\"";
+        std::fprintf(stderr, "benchmark: %s failed by the tool after %.1f ms; %zu of its replies came; messages:%s\n",
+                     what.c_str(), click.ms, click.replyBytes.size(), said.empty() ? " none" : said.c_str());
+    }
     int Total() const { return byTool + byDevice; }
     std::string Text() const
     {
@@ -184,9 +197,9 @@ void MeasureRead(Simulator &sim, BareClient &bare, BenchWindow &bench, int runs,
         const bool shown = bench.link.Window.Com1BaudCombo->Selection() == config.com1Baud &&
                            bench.link.Window.TimeoutEdit->Content() == config.timeout && bench.link.LinkOpen == 1 &&
                            bench.messages.empty() && click.answered && click.replyBytes.size() == 1;
-        bench.messages.clear();
         if (!shown && run > 0)
-            failed.Count(click);
+            failed.Count(click, "READ", bench.messages);
+        bench.messages.clear();
         if (failed.Total() > runs)
             Fail("READ did not show the device's configuration");
         if (shown && run > 0) {
@@ -221,9 +234,9 @@ void MeasureConnection(Simulator &sim, BareClient &bare, BenchWindow &bench, int
         Click click = TimedClick(sim, bench, conn, true);
         const bool connected = bench.link.LinkOpen == 1 && conn->Caption() == "    " && bench.messages.empty() &&
                                click.answered && click.replyBytes.size() == 3;
-        bench.messages.clear();
         if (!connected && run > 0)
-            failed.Count(click);
+            failed.Count(click, "a connection", bench.messages);
+        bench.messages.clear();
         if (failed.Total() > runs)
             Fail("the tool did not connect");
         if (connected && run > 0) {
