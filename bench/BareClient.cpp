@@ -59,7 +59,7 @@ double BareClient::Click(const std::vector<Text> &commands, bool connecting)
     for (const Text &command : commands) {
         PlainWait(ReopenMs);
         Reopen();
-        m_reader->EndsWithin(std::chrono::milliseconds(0));
+        m_reader->DropEnds();
         tcflush(m_fd, TCIFLUSH);
         if (write(m_fd, command.data(), command.size()) != ssize_t(command.size()))
             Fail("the bare client could not send");

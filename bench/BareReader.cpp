@@ -81,3 +81,10 @@ int BareReader::EndsWithin(std::chrono::milliseconds time)
         }
     }
 }
+
+void BareReader::DropEnds()
+{
+    char drain[64];
+    while (read(m_ended[0], drain, sizeof drain) > 0) {
+    }
+}

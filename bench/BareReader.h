@@ -24,6 +24,9 @@ public:
     // How many reply ends came within the time given, for a reply that came
     // in more than one piece.
     int EndsWithin(std::chrono::milliseconds time);
+    // Drops the ends told and not yet waited for: a reply that came in two
+    // pieces leaves one.
+    void DropEnds();
 
 private:
     void Run();

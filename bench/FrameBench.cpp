@@ -128,7 +128,7 @@ void ToTool(BenchWindow &bench, int master, const Text &reply, std::chrono::micr
 void ToBare(BareReader &bare, int master, const Text &reply, std::chrono::microseconds extra, int settleMs,
             const StallWatch &stalls, Outcome *outcome)
 {
-    bare.EndsWithin(std::chrono::milliseconds(0)); // nothing left from before
+    bare.DropEnds(); // nothing left from before
     Written written;
     std::thread writer(WriteReply, master, reply, extra, std::ref(written));
     Clock::time_point seenAt;
