@@ -106,7 +106,7 @@ int Waits(const Click &click, bool connecting)
     return waits;
 }
 
-// The machine's part of the floor, from the bare chains.
+// The machine's part of the floor, from the bare client's clicks.
 struct Machine
 {
     double medianLate = 0;
