@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // What every benchmark shares: the protocol's fixed times, the statistics and
@@ -52,6 +55,59 @@ public:
 private:
     std::vector<int> m_pids;
 };
+
+// A timed wait as the tool's waits go, without the tool: a long sleep, then
+// the last two milliseconds in short ones. Returns how late it ended, in ms:
+// the machine's wake-up latency at that moment.
+double PlainWait(double ms);
+
+// Stalls of the machine itself: on each processor a thread above every normal
+// one wakes every millisecond. A wake more than 2 ms late means that the
+// processor ran none of this program's threads meanwhile (the host of this
+// virtual machine took it, or the kernel did): a reply that such a stall fell
+// into measures the machine, for the tool and the bare reader alike. Without
+// a real-time priority the watch would take every normal thread's turn for a
+// stall, so then it watches nothing.
+class StallWatch
+{
+public:
+    StallWatch();
+    ~StallWatch();
+    StallWatch(const StallWatch &) = delete;
+    StallWatch &operator=(const StallWatch &) = delete;
+
+    bool Watching() const { return m_watching; }
+    bool StalledBetween(Clock::time_point from, Clock::time_point to) const;
+
+private:
+    void Run(int processor);
+
+    bool m_watching = false;
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> m_stalls; // under m_mutex
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// The device side of a benchmark (its writer, the simulator) runs above the
+// tool where the system lets it: the figures measure the tool, and a device
+// that stalls cuts its own replies. Raises the calling thread; threads it
+// starts from now on inherit it. Returns how, or why it could not.
+struct Raised
+{
+    bool raised = false;
+    std::string how;
+};
+Raised RaiseThisThread();
+// Back to the normal priority, for a thread that raised itself only to pass it
+// on to the threads it started.
+void LowerThisThread();
+
+// A line for the table's footnote: scripts/bench prints it under the table
+// (it names the file in TQ5520_BENCH_NOTES); without that file, on stderr.
+void Note(const std::string &line);
+// The footnote on the device side's priority, once per benchmark.
+void NoteDevicePriority(const std::string &device, const Raised &raised);
 
 std::string Fixed(double value, int decimals = 1);
 

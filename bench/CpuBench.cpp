@@ -1,6 +1,7 @@
 // Processor time of the tool: idle while connected, and during a 250-byte
 // frame. The simulator runs as a program of its own so that its time does not
-// count here.
+// count here, above the tool's priority where allowed; it says when it paused
+// inside a reply.
 
 #include "Bench.h"
 #include "BenchWindow.h"
@@ -25,8 +26,14 @@ void StartSimulator(QProcess &sim, const QString &program)
 {
     sim.setProcessChannelMode(QProcess::MergedChannels);
     sim.setStandardInputFile(QProcess::nullDevice());
+    // The simulator takes this thread's priority as it starts.
+    const Raised raised = RaiseThisThread();
     sim.start(program, {"--no-window"});
-    if (!sim.waitForStarted(5000))
+    const bool started = sim.waitForStarted(5000);
+    if (raised.raised)
+        LowerThisThread();
+    NoteDevicePriority("The simulator of the processor-time figures", raised);
+    if (!started)
         Fail("could not start " + program.toStdString());
     QByteArray said;
     while (!said.contains("serving COM")) {
@@ -51,7 +58,7 @@ void MeasureIdle(BenchWindow &bench, int seconds)
 
 // The simulator echoes a line as "echo: " + line + CR LF: 250 bytes for a
 // line of 242.
-void MeasureFrame(BenchWindow &bench, int frames)
+void MeasureFrame(BenchWindow &bench, QProcess &sim, int frames)
 {
     const Text line(242, 'x');
     const Text echo = "echo: " + line + "\r\n";
@@ -71,6 +78,7 @@ void MeasureFrame(BenchWindow &bench, int frames)
     std::vector<double> shares;
     std::vector<double> guiShares;
     int spoiled = 0;
+    int deviceCut = 0;
     while (shares.size() < std::size_t(frames)) {
         firstByte = false;
         bench.link.Window.SendTextEdit->SetContent(line);
@@ -81,6 +89,17 @@ void MeasureFrame(BenchWindow &bench, int frames)
         const double wall = MsBetween(start, Clock::now());
         const double cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
         const double gui = CpuMs(CLOCK_THREAD_CPUTIME_ID) - gui0;
+        // What the simulator said of this frame: it tells of a pause right
+        // after the reply.
+        QByteArray said = sim.readAll();
+        while (!said.contains("sent     \"echo: ") && sim.waitForReadyRead(1000))
+            said += sim.readAll();
+        if (sim.waitForReadyRead(20))
+            said += sim.readAll();
+        if (said.contains("paused")) {
+            ++deviceCut;
+            continue;
+        }
         if (!published && ++spoiled > frames)
             Fail("the 250-byte echo was not published");
         if (!published || bench.link.LinkOpen != 1)
@@ -89,7 +108,8 @@ void MeasureFrame(BenchWindow &bench, int frames)
         guiShares.push_back(100.0 * gui / wall);
     }
     const double share = Median(shares);
-    PrintRow("CPU during a 250-byte reply, first byte to publication (median of " + std::to_string(frames) + ")",
+    PrintRow("CPU during a 250-byte reply, first byte to publication (median of " + std::to_string(frames) +
+                 (deviceCut > 0 ? "; " + std::to_string(deviceCut) + " cut by the device side, left out" : "") + ")",
              Fixed(share, 2) + " % of a core (GUI thread " + Fixed(Median(guiShares), 2) + " %)", "0 %",
              Fixed(share, 2) + " %", "< 5 % of a core", YesNo(share < 5));
 }
@@ -107,7 +127,7 @@ int main(int argc, char **argv)
         BenchWindow bench;
         ConnectOrFail(bench);
         MeasureIdle(bench, 10);
-        MeasureFrame(bench, 5);
+        MeasureFrame(bench, sim, 5);
     }
     sim.terminate();
     sim.waitForFinished(5000);

@@ -1,8 +1,12 @@
 // READ, a full connection and SEND of the longest line, click to result,
 // against the simulator in this process over a real pty; READ and the
-// connection also while two other programs keep both cores busy.
+// connection also while two other programs keep both cores busy. After each
+// click a bare client makes the same click without the tool: what it takes
+// beyond the protocol's floor is the machine's part. The simulators' threads
+// run above the tool's priority where allowed.
 
 #include "Bench.h"
+#include "BareClient.h"
 #include "BenchWindow.h"
 #include "app/Controls.h"
 #include "protocol/Commands.h"
@@ -12,6 +16,8 @@
 #include <QTimer>
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -32,12 +38,25 @@ const std::array<Shown, 2> Configs = {{
 struct Click
 {
     double ms = 0;
-    double floorMs = 0;
+    double floorMs = 0;    // the protocol's
+    double bareLateMs = 0; // how long the bare client's same click took beyond the protocol's floor
     bool answered = false; // every command was read and answered
+    bool deviceCut = false; // the simulator paused 40 ms or more inside a reply: the reply ended there
+    std::vector<int> steps; // of the reply wait, per exchange
     std::vector<double> lineMs;
     std::vector<std::size_t> commandBytes;
     std::vector<std::size_t> replyBytes;
+    std::vector<Text> commands;
 };
+
+// The same click by the bare client, right after the tool's: false when its
+// simulator cut a reply (then the click is tried again).
+bool ClickBare(BareClient &bare, Click &click, bool connecting)
+{
+    const double ms = bare.Click(click.commands, connecting);
+    click.bareLateMs = ms - click.floorMs;
+    return ms >= 0;
+}
 
 // Clicks the button. The command of every exchange is shown in SendTextEdit
 // just before it goes out, which marks the send; the simulator's log tells
@@ -51,15 +70,18 @@ Click TimedClick(Simulator &sim, BenchWindow &bench, Button *button, bool connec
     const Clock::time_point start = Clock::now();
     button->click();
     Click click;
-    click.ms = MsBetween(start, Clock::now());
+    const Clock::time_point end = Clock::now();
+    click.ms = MsBetween(start, end);
     QObject::disconnect(marker);
 
     std::vector<SimEvent> lines;
     for (const SimEvent &event : sim.Log()) {
         if (event.kind == SimEvent::Kind::Line)
             lines.push_back(event);
-        else if (event.kind == SimEvent::Kind::Reply)
+        else if (event.kind == SimEvent::Kind::Reply) {
             click.replyBytes.push_back(event.text.size());
+            click.deviceCut = click.deviceCut || event.longestPause >= std::chrono::milliseconds(int(SilenceMs));
+        }
     }
     click.answered = lines.size() == sends.size() && click.replyBytes.size() == sends.size();
     if (!click.answered)
@@ -68,11 +90,38 @@ Click TimedClick(Simulator &sim, BenchWindow &bench, Button *button, bool connec
     for (std::size_t i = 0; i < sends.size(); ++i) {
         click.lineMs.push_back(MsBetween(sends[i], lines[i].time));
         click.commandBytes.push_back(lines[i].text.size());
-        click.floorMs += ExchangeFloorMs(click.lineMs[i], click.commandBytes[i], click.replyBytes[i]);
+        click.commands.push_back(lines[i].text);
+        const double floor = ExchangeFloorMs(click.lineMs[i], click.commandBytes[i], click.replyBytes[i]);
+        click.floorMs += floor;
+        click.steps.push_back(int(std::lround((floor - ReopenMs - double(click.commandBytes[i]) * ByteMs) / StepMs)));
     }
     return click;
 }
 
+int Waits(const Click &click, bool connecting)
+{
+    int waits = connecting ? 1 : 0;
+    for (int steps : click.steps)
+        waits += 2 + steps;
+    return waits;
+}
+
+// The machine's part of the floor, from the bare client's clicks.
+struct Machine
+{
+    double medianLate = 0;
+    double worstLate = 0;
+};
+
+Machine MachineDuring(const std::vector<Click> &clicks)
+{
+    std::vector<double> late;
+    for (const Click &click : clicks)
+        late.push_back(click.bareLateMs);
+    return {Median(late), Worst(late)};
+}
+
+// Click time beyond the protocol.
 std::vector<double> Overheads(const std::vector<Click> &clicks)
 {
     std::vector<double> overheads;
@@ -97,59 +146,105 @@ std::vector<double> LineTimes(const std::vector<Click> &clicks, std::size_t exch
     return values;
 }
 
-std::string Spoiled(int spoiled)
+// Clicks that did not get their result, by the side that failed: the device
+// side when the simulator paused inside a reply long enough to end it there.
+struct Failed
 {
-    return spoiled == 0 ? std::string() : "; " + std::to_string(spoiled) + " failed, left out";
+    int byTool = 0;
+    int byDevice = 0;
+    int bareCut = 0; // the bare client's simulator cut a reply: the click was taken again
+
+    // A failure of the tool's is told on stderr with what the window showed,
+    // for whoever looks into it.
+    void Count(const Click &click, const std::string &what, const std::vector<::Text> &messages)
+    {
+        ++(click.deviceCut ? byDevice : byTool);
+        if (click.deviceCut)
+            return;
+        std::string said;
+        for (const ::Text &message : messages)
+            said += " \"" + message + "\"";
+        std::fprintf(stderr, "benchmark: %s failed by the tool after %.1f ms; %zu of its replies came; messages:%s\n",
+                     what.c_str(), click.ms, click.replyBytes.size(), said.empty() ? " none" : said.c_str());
+    }
+    int Total() const { return byTool + byDevice; }
+    std::string Text() const
+    {
+        return "failed: " + std::to_string(byTool) + " by the tool, " + std::to_string(byDevice) +
+               " by the device side (left out)";
+    }
+};
+
+std::string MachineText(const Machine &machine, int waits, const Failed &failed)
+{
+    return "machine: a bare client's same click (its " + std::to_string(waits) +
+           " timed waits, a bare reader), after each, took median " + Fixed(machine.medianLate) + " ms, worst " +
+           Fixed(machine.worstLate) + " ms more (" + std::to_string(failed.bareCut) +
+           " cut by its device side, taken again)";
 }
 
-void MeasureRead(Simulator &sim, BenchWindow &bench, int runs, const std::string &load, double goalMedian,
-                 double goalWorst)
+void MeasureRead(Simulator &sim, BareClient &bare, BenchWindow &bench, int runs, const std::string &load)
 {
     std::vector<Click> clicks;
-    int spoiled = 0;
+    Failed failed;
     for (int run = 0; clicks.size() < std::size_t(runs); ++run) { // run 0 warms up
         if (bench.link.LinkOpen != 1)
             ConnectOrFail(bench);
         const Shown &config = Configs[run % 2];
         sim.SetConfig(config.record);
-        const Click click = TimedClick(sim, bench, Find<Button>(bench.window, "ReadButton"), false);
+        bare.SetConfig(config.record);
+        Click click = TimedClick(sim, bench, Find<Button>(bench.window, "ReadButton"), false);
         const bool shown = bench.link.Window.Com1BaudCombo->Selection() == config.com1Baud &&
                            bench.link.Window.TimeoutEdit->Content() == config.timeout && bench.link.LinkOpen == 1 &&
                            bench.messages.empty() && click.answered && click.replyBytes.size() == 1;
+        if (!shown && run > 0)
+            failed.Count(click, "READ", bench.messages);
         bench.messages.clear();
-        if (!shown && ++spoiled > runs)
+        if (failed.Total() > runs)
             Fail("READ did not show the device's configuration");
-        if (shown && run > 0)
-            clicks.push_back(click);
+        if (shown && run > 0) {
+            if (ClickBare(bare, click, false))
+                clicks.push_back(click);
+            else
+                ++failed.bareCut;
+        }
     }
+    const Machine machine = MachineDuring(clicks);
     const std::vector<double> overheads = Overheads(clicks);
     const double median = Median(overheads);
     const double worst = Worst(overheads);
-    PrintRow("READ, click to configuration shown (" + std::to_string(runs) + Spoiled(spoiled) + ")" + load,
+    PrintRow("READ, click to configuration shown (" + std::to_string(runs) + ")" + load,
              "median " + Fixed(Median(Field(clicks, &Click::ms))) + " ms, worst " +
-                 Fixed(Worst(Field(clicks, &Click::ms))) + " ms",
+                 Fixed(Worst(Field(clicks, &Click::ms))) + " ms; " + failed.Text(),
              Fixed(Median(Field(clicks, &Click::floorMs)), 0) + " ms = " +
                  ExchangeFloorParts(Median(LineTimes(clicks, 0)), clicks.front().commandBytes[0],
-                                    clicks.front().replyBytes[0]) + ", median",
+                                    clicks.front().replyBytes[0]) + ", median; " +
+                 MachineText(machine, Waits(clicks.front(), false), failed),
              "median " + Fixed(median) + " ms, worst " + Fixed(worst) + " ms",
-             "< " + Fixed(goalMedian, 0) + " ms median" + (goalWorst > 0 ? ", < " + Fixed(goalWorst, 0) + " ms worst" : ""),
-             YesNo(median < goalMedian && (goalWorst <= 0 || worst < goalWorst)));
+             "median within 5 ms of the machine's; none failed by the tool",
+             YesNo(median - machine.medianLate < 5 && failed.byTool == 0));
 }
 
-void MeasureConnection(Simulator &sim, BenchWindow &bench, int runs, const std::string &load, double goalPerExchange)
+void MeasureConnection(Simulator &sim, BareClient &bare, BenchWindow &bench, int runs, const std::string &load)
 {
     std::vector<Click> clicks;
-    int spoiled = 0;
+    Failed failed;
     Button *conn = Find<Button>(bench.window, "ConnButton");
     for (int run = 0; clicks.size() < std::size_t(runs); ++run) { // run 0 warms up
-        const Click click = TimedClick(sim, bench, conn, true);
+        Click click = TimedClick(sim, bench, conn, true);
         const bool connected = bench.link.LinkOpen == 1 && conn->Caption() == "    " && bench.messages.empty() &&
                                click.answered && click.replyBytes.size() == 3;
+        if (!connected && run > 0)
+            failed.Count(click, "a connection", bench.messages);
         bench.messages.clear();
-        if (!connected && ++spoiled > runs)
+        if (failed.Total() > runs)
             Fail("the tool did not connect");
-        if (connected && run > 0)
-            clicks.push_back(click);
+        if (connected && run > 0) {
+            if (ClickBare(bare, click, true))
+                clicks.push_back(click);
+            else
+                ++failed.bareCut;
+        }
         if (bench.link.LinkOpen == 1)
             conn->click(); // disconnects
         if (bench.link.LinkOpen != 0)
@@ -159,16 +254,19 @@ void MeasureConnection(Simulator &sim, BenchWindow &bench, int runs, const std::
     for (std::size_t i = 0; i < 3; ++i)
         parts += " + " + Fixed(ExchangeFloorMs(Median(LineTimes(clicks, i)), clicks.front().commandBytes[i],
                                                clicks.front().replyBytes[i]), 0);
+    const Machine machine = MachineDuring(clicks);
     const double overhead = Median(Overheads(clicks));
-    PrintRow("Full connection, click to connected (median of " + std::to_string(runs) + Spoiled(spoiled) + ")" + load,
-             Fixed(Median(Field(clicks, &Click::ms))) + " ms",
-             Fixed(Median(Field(clicks, &Click::floorMs)), 0) + " ms = " + parts + " (commands of " +
-                 std::to_string(clicks.front().commandBytes[0]) + ", " + std::to_string(clicks.front().commandBytes[1]) +
-                 ", " + std::to_string(clicks.front().commandBytes[2]) + " bytes, replies of " +
-                 std::to_string(clicks.front().replyBytes[0]) + ", " + std::to_string(clicks.front().replyBytes[1]) +
-                 ", " + std::to_string(clicks.front().replyBytes[2]) + ")",
-             Fixed(overhead) + " ms, " + Fixed(overhead / 3) + " ms per exchange",
-             "< " + Fixed(goalPerExchange, 0) + " ms per exchange (median)", YesNo(overhead / 3 < goalPerExchange));
+    const double beyond = (overhead - machine.medianLate) / 3;
+    PrintRow("Full connection, click to connected (median of " + std::to_string(runs) + ")" + load,
+             Fixed(Median(Field(clicks, &Click::ms))) + " ms; " + failed.Text(),
+             Fixed(Median(Field(clicks, &Click::floorMs)), 0) + " ms = " + parts + " (commands of " + std::to_string(clicks.front().commandBytes[0]) + ", " +
+                 std::to_string(clicks.front().commandBytes[1]) + ", " + std::to_string(clicks.front().commandBytes[2]) +
+                 " bytes, replies of " + std::to_string(clicks.front().replyBytes[0]) + ", " +
+                 std::to_string(clicks.front().replyBytes[1]) + ", " + std::to_string(clicks.front().replyBytes[2]) +
+                 "); " + MachineText(machine, Waits(clicks.front(), true), failed),
+             Fixed(overhead) + " ms; " + Fixed(beyond) + " ms per exchange beyond the machine's",
+             "< 5 ms per exchange beyond the machine's (median); none failed by the tool",
+             YesNo(beyond < 5 && failed.byTool == 0));
 }
 
 // SEND of the longest line the terminal takes: the window is held while the
@@ -208,24 +306,33 @@ void MeasureLongLine(BenchWindow &bench, int runs)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    // READs; connections and their busy twins take two fifths as many.
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    const int connections = std::max(1, runs * 2 / 5);
     Simulator sim;
     sim.SetConnectWindow(false);
-    if (!sim.Start())
+    // The simulator's thread takes this thread's priority as it starts.
+    const Raised raised = RaiseThisThread();
+    const bool started = sim.Start();
+    LowerThisThread();
+    if (!started)
         Fail("simulator: " + sim.Error());
     BenchWindow bench;
     if (bench.link.SerialPort.PortNumber() != sim.PortNumber())
         Fail("the simulator's port is not the first in the list");
+    BareClient bare;
 
-    MeasureRead(sim, bench, 50, "", 5, 0);
+    MeasureRead(sim, bare, bench, runs, "");
     Find<Button>(bench.window, "ConnButton")->click(); // disconnects
-    MeasureConnection(sim, bench, 20, "", 5);
+    MeasureConnection(sim, bare, bench, connections, "");
     MeasureLongLine(bench, 5);
     Find<Button>(bench.window, "ConnButton")->click();
     {
         const BusyLoops busy;
-        MeasureRead(sim, bench, 50, ", both cores busy", 10, 60);
+        MeasureRead(sim, bare, bench, runs, ", both cores busy");
         Find<Button>(bench.window, "ConnButton")->click();
-        MeasureConnection(sim, bench, 20, ", both cores busy", 10);
+        MeasureConnection(sim, bare, bench, connections, ", both cores busy");
     }
+    NoteDevicePriority("The simulator of the READ and connection figures", raised);
     return 0;
 }

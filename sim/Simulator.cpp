@@ -224,11 +224,11 @@ bool Simulator::WaitForEvents(SimEvent::Kind kind, std::size_t count, std::chron
         timeout);
 }
 
-void Simulator::Record(SimEvent::Kind kind, const Text &text)
+void Simulator::Record(SimEvent::Kind kind, const Text &text, std::chrono::nanoseconds longestPause)
 {
     {
         std::lock_guard lock(mutex_);
-        log_.push_back({kind, Clock::now(), text});
+        log_.push_back({kind, Clock::now(), text, longestPause});
     }
     changed_.notify_all();
 }
@@ -369,6 +369,8 @@ void Simulator::Send(const Reply &reply)
     std::chrono::nanoseconds gap = reply.byteGap;
     if (gap == gap.zero() && paced_)
         gap = ByteTime;
+    lastWrite_ = {};
+    longestPause_ = longestPause_.zero();
 
     if (!SendPaced(bytes.data(), pauseAt, {Clock::now() + TurnAround, gap}))
         return;
@@ -380,7 +382,7 @@ void Simulator::Send(const Reply &reply)
             return;
     }
     if (end < bytes.size()) {
-        Record(SimEvent::Kind::Reply, bytes.substr(0, end));
+        Record(SimEvent::Kind::Reply, bytes.substr(0, end), longestPause_);
         // What went out before is on the other side by the time the device
         // goes: a hang-up drops what the port has not read yet.
         if (!WaitUntil(Clock::now() + HangUpDelay))
@@ -389,7 +391,7 @@ void Simulator::Send(const Reply &reply)
         return;
     }
     if (!bytes.empty())
-        Record(SimEvent::Kind::Reply, bytes);
+        Record(SimEvent::Kind::Reply, bytes, longestPause_);
     if (reply.removeLinkAfter)
         RemoveLink();
 }
@@ -405,6 +407,10 @@ bool Simulator::SendPaced(const char *bytes, std::size_t count, const Pace &pace
         const std::size_t due = std::max(pace.DueBy(Clock::now(), count), sent + 1);
         // What the port cannot take now is lost, as on a line nobody reads.
         [[maybe_unused]] const ssize_t written = write(master_, bytes + sent, due - sent);
+        const Clock::time_point now = Clock::now();
+        if (lastWrite_ != Clock::time_point{})
+            longestPause_ = std::max<std::chrono::nanoseconds>(longestPause_, now - lastWrite_);
+        lastWrite_ = now;
         sent = due;
     }
     return true;

@@ -30,6 +30,10 @@ struct SimEvent
     Kind kind;
     std::chrono::steady_clock::time_point time;
     Text text; // Line, Reply and HungUp only
+    // Reply only: the longest time between two of its writes. From 40 ms on
+    // the line fell silent inside the reply, and a reader rightly ends it
+    // there: a benchmark tells its own thread's stalls from the tool's.
+    std::chrono::nanoseconds longestPause{0};
 };
 
 // A TQ-5520 on a pseudo-terminal, for running the tool without the hardware.
@@ -136,7 +140,7 @@ private:
     void Send(const Reply &reply);
     bool SendPaced(const char *bytes, std::size_t count, const Pace &pace);
     void HangUp();
-    void Record(SimEvent::Kind kind, const Text &text = {});
+    void Record(SimEvent::Kind kind, const Text &text = {}, std::chrono::nanoseconds longestPause = {});
     void RemoveLinkLocked();
 
     mutable std::mutex mutex_;
@@ -166,5 +170,7 @@ private:
     Pace wirePace_;
     Clock::time_point wireFree_; // when the line is free for the next byte
     Text pending_;
+    Clock::time_point lastWrite_;            // of the reply being sent
+    std::chrono::nanoseconds longestPause_{0}; // between its writes so far
     std::deque<std::pair<Text, Clock::time_point>> lines_;
 };

@@ -85,6 +85,11 @@ void Print(const SimEvent &event)
         break;
     case SimEvent::Kind::Reply:
         std::printf("tq5520-sim: sent     \"%s\"\n", Printable(event.text).c_str());
+        // A pause that long ends a reply on the other side: said, so that it
+        // is not taken for the reader's fault.
+        if (event.longestPause >= std::chrono::milliseconds(40))
+            std::printf("tq5520-sim: paused %.1f ms inside that reply\n",
+                        std::chrono::duration<double, std::milli>(event.longestPause).count());
         break;
     case SimEvent::Kind::HungUp:
         std::printf("tq5520-sim: hung up; serving again on %s\n", event.text.c_str());

@@ -340,6 +340,26 @@ TEST_F(SimulatorTest, MisbehavesOnlyForTheGivenLine)
     EXPECT_EQ(Ask(Version + Setting, SettingReply.size()).bytes, SettingReply);
 }
 
+// The log tells a reply's own pauses, so that a reader that ended the reply
+// there is not blamed for it.
+TEST_F(SimulatorTest, LogsTheLongestPauseInsideAReply)
+{
+    const auto loggedPause = [this] {
+        const std::vector<SimEvent> log = sim.TakeLog();
+        const auto sent = std::find_if(log.begin(), log.end(), [](const SimEvent &e) { return e.kind == Kind::Reply; });
+        return sent == log.end() ? -1ms : std::chrono::duration_cast<std::chrono::milliseconds>(sent->longestPause);
+    };
+    sim.SetMisbehaviour(Misbehaviour::CutReply);
+    ASSERT_EQ(Ask(ReadConfig, ConfigReply.size()).bytes, ConfigReply);
+    ASSERT_TRUE(sim.WaitForEvents(Kind::Reply));
+    EXPECT_GE(loggedPause(), 200ms);
+
+    sim.SetMisbehaviour(Misbehaviour::Trickle);
+    ASSERT_EQ(Ask(Setting, SettingReply.size()).bytes, SettingReply);
+    ASSERT_TRUE(sim.WaitForEvents(Kind::Reply));
+    EXPECT_GE(loggedPause(), 10ms);
+}
+
 TEST_F(SimulatorTest, HangsUpMidReplyAndComesBackOnANewPort)
 {
     sim.SetMisbehaviour(Misbehaviour::HangUp);
