@@ -6,6 +6,8 @@
 
 #include <QSerialPort>
 
+#include <algorithm>
+
 namespace {
 
 // A configuration other than the one the window shows after connecting, so
@@ -117,7 +119,24 @@ TEST_F(DeviceFaults, TrickledRepliesStayWhole)
     sim.SetMisbehaviour(Misbehaviour::Trickle);
     sim.SetConfig(OtherConfig);
 
-    ToggleConnection(link);
+    // On a busy machine the simulator's own thread may stall for 40 ms in the
+    // middle of a reply: the line really falls silent there, and the tool is
+    // right to end the reply. Such a try does not count.
+    const auto stalledInAReply = [this] {
+        const std::vector<SimEvent> log = sim.Log();
+        return std::any_of(log.begin(), log.end(), [](const SimEvent &e) {
+            return e.kind == SimEvent::Kind::Reply && e.longestPause >= std::chrono::milliseconds(40);
+        });
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (link.LinkOpen)
+            ToggleConnection(link);
+        window.Messages.clear();
+        sim.ClearLog();
+        ToggleConnection(link);
+        if (!stalledInAReply())
+            break;
+    }
 
     ExpectConnected();
     EXPECT_EQ(window.Com1ParityCombo.Selection(), 1);
