@@ -1,6 +1,6 @@
 #include "app/Controls.h"
 
-#include "host/Gbk.h"
+#include "app/QtText.h"
 
 #include <QKeyEvent>
 #include <QPainter>

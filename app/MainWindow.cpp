@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Controls.h"
-#include "host/Gbk.h"
+#include "app/QtText.h"
 #include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
 

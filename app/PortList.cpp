@@ -1,7 +1,7 @@
 #include "app/PortList.h"
 
 #include "app/Controls.h"
-#include "host/Gbk.h"
+#include "app/QtText.h"
 #include "host/PortDirectory.h"
 
 #include <QFile>

@@ -2,6 +2,7 @@
 
 #include "app/FontWarmUp.h"
 #include "app/MainWindow.h"
+#include "app/QtEvents.h"
 #include "host/PortDirectory.h"
 #include "protocol/Link.h"
 
@@ -11,6 +12,7 @@ int ProgramStart(int argc, char **argv)
 {
     std::thread fonts = WarmUpFonts();
     QApplication application(argc, argv);
+    QtEvents events;
     fonts.join();
     PortDirectory ports;
     return RunProgram(ports);

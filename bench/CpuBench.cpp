@@ -6,6 +6,7 @@
 #include "Bench.h"
 #include "BenchWindow.h"
 #include "app/Controls.h"
+#include "app/QtEvents.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -66,7 +67,7 @@ void MeasureFrame(BenchWindow &bench, QProcess &sim, int frames)
     double cpu0 = 0;
     double gui0 = 0;
     Clock::time_point start;
-    QObject::connect(&bench.link.SerialPort, &SerialPortUnit::dataReceived, [&](int) {
+    bench.link.SerialPort.DataReceived.Add([&](int) {
         if (firstByte)
             return;
         firstByte = true;
@@ -119,6 +120,7 @@ void MeasureFrame(BenchWindow &bench, QProcess &sim, int frames)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    QtEvents events;
     if (argc < 2)
         Fail("usage: bench_cpu <path of tq5520-sim>");
     QProcess sim;

@@ -9,6 +9,7 @@
 #include "BareClient.h"
 #include "BenchWindow.h"
 #include "app/Controls.h"
+#include "app/QtEvents.h"
 #include "protocol/Commands.h"
 #include "sim/Simulator.h"
 
@@ -306,6 +307,7 @@ void MeasureLongLine(BenchWindow &bench, int runs)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    QtEvents events;
     // READs; connections and their busy twins take two fifths as many.
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     const int connections = std::max(1, runs * 2 / 5);

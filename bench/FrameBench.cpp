@@ -8,6 +8,7 @@
 #include "BareReader.h"
 #include "Bench.h"
 #include "BenchWindow.h"
+#include "app/QtEvents.h"
 #include "host/PortFolder.h"
 #include "sim/PortLink.h"
 #include "sim/Pty.h"
@@ -103,8 +104,8 @@ void ToTool(BenchWindow &bench, int master, const Text &reply, std::chrono::micr
 {
     int ends = 0;
     int bytes = 0;
-    const QMetaObject::Connection counting = QObject::connect(&bench.link.SerialPort, &SerialPortUnit::lineSilent, [&] { ++ends; });
-    const QMetaObject::Connection holding = QObject::connect(&bench.link.SerialPort, &SerialPortUnit::dataReceived, [&](int) {
+    const auto counting = bench.link.SerialPort.LineSilent.Add([&] { ++ends; });
+    const auto holding = bench.link.SerialPort.DataReceived.Add([&](int) {
         if (++bytes == 10 && holdUpMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(holdUpMs));
     });
@@ -119,8 +120,8 @@ void ToTool(BenchWindow &bench, int master, const Text &reply, std::chrono::micr
     const Clock::time_point seenAt = Clock::now();
     writer.join();
     HandleEventsUntil([] { return false; }, std::chrono::milliseconds(settleMs));
-    QObject::disconnect(counting);
-    QObject::disconnect(holding);
+    bench.link.SerialPort.LineSilent.Remove(counting);
+    bench.link.SerialPort.DataReceived.Remove(holding);
     if (outcome != nullptr)
         Count(*outcome, written, seen, ends, seenAt, stalls);
 }
@@ -209,6 +210,7 @@ int OpenBarePty(int &slaveFd)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    QtEvents events;
     const int replies = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
 
     std::string slave;

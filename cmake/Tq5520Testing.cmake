@@ -9,10 +9,20 @@ add_custom_target(fuzz_all)
 # The test main runs the tests inside a QApplication on the offscreen
 # platform, or with CORE inside a QCoreApplication, with no display platform
 # at all. The only environment a test needs is the leak suppressions for what
-# Qt keeps to the end.
+# Qt keeps to the end. On Windows there is no Qt: a plain main, and the tests
+# are listed when CTest runs, under Wine.
 function(tq5520_add_test name)
     cmake_parse_arguments(ARG "CORE" "LABELS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    if(WIN32)
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} tq5520_plaintestmain)
+        set(properties TIMEOUT 300 RESOURCE_LOCK wine)
+        if(ARG_LABELS)
+            list(APPEND properties LABELS ${ARG_LABELS})
+        endif()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
+        return()
+    endif()
     if(ARG_CORE)
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} tq5520_coretestmain)
     else()

@@ -1,11 +1,11 @@
 #include "ctl/Arguments.h"
 
 #include "ctl/FieldOptions.h"
-#include "host/Gbk.h"
+#include "host/Encoding.h"
+#include "host/Utf8.h"
 #include "protocol/Commands.h"
 
-#include <QString>
-
+#include <cctype>
 #include <cstdlib>
 #include <set>
 
@@ -48,8 +48,12 @@ namespace {
 
 bool ParsePort(const std::string &value, int &number)
 {
-    if (value.size() < 4 || value.size() > 7 || QString::fromStdString(value.substr(0, 3)).toUpper() != "COM")
+    if (value.size() < 4 || value.size() > 7)
         return false;
+    for (size_t i = 0; i < 3; ++i) {
+        if (std::toupper(static_cast<unsigned char>(value[i])) != "COM"[i])
+            return false;
+    }
     const std::string digits = value.substr(3);
     if (digits.front() == '0' || digits.find_first_not_of("0123456789") != std::string::npos)
         return false;
@@ -60,9 +64,12 @@ bool ParsePort(const std::string &value, int &number)
 // Seconds as a decimal number, up to a day.
 bool ParseSeconds(const std::string &value, std::chrono::milliseconds &wait)
 {
-    bool ok = false;
-    const double seconds = QString::fromStdString(value).toDouble(&ok);
-    if (!ok || value.find_first_not_of("0123456789.") != std::string::npos || seconds < 0 || seconds > 86400)
+    if (value.empty() || value.find_first_not_of("0123456789.") != std::string::npos ||
+        value.find_first_of("0123456789") == std::string::npos)
+        return false;
+    char *end = nullptr;
+    const double seconds = std::strtod(value.c_str(), &end);
+    if (end != value.c_str() + value.size() || seconds < 0 || seconds > 86400)
         return false;
     wait = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
     return true;
@@ -71,13 +78,13 @@ bool ParseSeconds(const std::string &value, std::chrono::milliseconds &wait)
 // The terminal line, from the command line's encoding to the device's.
 bool TerminalLine(const std::string &argument, Text &line, std::string &error)
 {
-    const QString text = QString::fromLocal8Bit(argument);
-    line = QStringToGbk(text);
+    const std::u16string text = Utf8ToUtf16(argument);
+    line = Utf16ToGbk(text);
     if (line.empty()) {
         error = "send: TEXT is empty: there is nothing to send";
         return false;
     }
-    if (GbkToQString(line) != text) {
+    if (GbkToUtf16(line) != text) {
         error = "send: TEXT holds characters the device's code page (GBK) cannot carry";
         return false;
     }

@@ -1,50 +1,44 @@
 #include "ctl/DeviceCommands.h"
 
 #include "ctl/ConfigJson.h"
+#include "ctl/Files.h"
 #include "ctl/Interruptions.h"
-#include "host/Gbk.h"
+#include "host/Encoding.h"
+#include "host/Events.h"
 #include "host/PortDirectory.h"
 #include "host/TextHelpers.h"
+#include "host/Utf8.h"
 #include "protocol/Commands.h"
 #include "protocol/Connection.h"
 #include "protocol/Link.h"
 #include "protocol/MemoryWindow.h"
 #include "protocol/Operations.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QSocketNotifier>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-// For the terminal: the device's bytes as the locale writes them. Control
-// characters other than the line ends and tabs are written as \xHH, so that
-// a device cannot send escape sequences to the terminal.
+// For the terminal: the device's bytes in UTF-8. Control characters other
+// than the line ends and tabs are written as \xHH, so that a device cannot
+// send escape sequences to the terminal.
 std::string Local(const Text &bytes)
 {
     std::string shown;
-    for (const QChar c : GbkToQString(bytes)) {
-        if (c.unicode() < 0x20 && c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QLatin1Char('\t')) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c.unicode()));
-            shown += escaped;
-        } else if (c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0)) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", unsigned(c.unicode()));
-            shown += escaped;
-        } else {
-            shown += QString(c).toLocal8Bit().toStdString();
+    std::u16string plain;
+    for (const char16_t c : GbkToUtf16(bytes)) {
+        const bool control = c < 0x20 && c != u'\r' && c != u'\n' && c != u'\t';
+        if (!control && c != 0x7F && (c < 0x80 || c >= 0xA0)) {
+            plain.push_back(c);
+            continue;
         }
+        shown += Utf16ToUtf8(plain);
+        plain.clear();
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, control ? "\\x%02X" : "\\u%04X", unsigned(c));
+        shown += escaped;
     }
-    return shown;
+    return shown + Utf16ToUtf8(plain);
 }
 
 // The length of the UTF-8 sequence a byte begins; 0 for a byte that begins
@@ -147,21 +141,22 @@ class Session
 {
 public:
     Session(const Request &request, PortDirectory &ports, int interruptions, std::ostream &out, std::ostream &err)
-        : m_request(request), m_out(out), m_err(err), m_link(m_window.View(), ports)
-        , m_interruptions(interruptions, QSocketNotifier::Read)
+        : m_request(request), m_out(out), m_err(err), m_link(m_window.View(), ports), m_interruptions(interruptions)
     {
         m_link.SerialPort.SetPortNumber(request.portNumber);
         SetLineSettings(m_link);
         // An interruption ends the waits of what runs, like a closing window;
         // then the device is still sent back to working mode.
-        QObject::connect(&m_interruptions, &QSocketNotifier::activated, [this, interruptions] {
-            unsigned char signal = 0;
-            if (read(interruptions, &signal, 1) == 1 && m_interrupted == 0) {
+        ThreadEvents().Watch(m_interruptions, [this] {
+            const int signal = TakeInterruption();
+            if (signal != 0 && m_interrupted == 0) {
                 m_interrupted = signal;
                 BeginClosing(m_link);
             }
         });
     }
+
+    ~Session() { ThreadEvents().Unwatch(m_interruptions); }
 
     int Run()
     {
@@ -212,7 +207,7 @@ private:
         if (!m_request.fromFile.empty()) {
             std::string bytes;
             std::string error;
-            if (!ReadFromFile(bytes, error)) {
+            if (!ReadWholeFile(m_request.fromFile, 1 << 20, bytes, error)) {
                 Fail(BadInput, m_request.fromFile + ": " + error);
                 return false;
             }
@@ -221,44 +216,12 @@ private:
                 return false;
             }
         }
-        if (!m_request.outFile.empty()) {
-            const QFileInfo file(QString::fromLocal8Bit(m_request.outFile));
-            const QFileInfo folder(file.absolutePath());
-            if (file.isDir() || !folder.isDir() || !folder.isWritable() || (file.exists() && !file.isWritable())) {
-                Fail(BadInput, m_request.outFile + ": cannot be written");
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // The whole of --from. A configuration file takes a few hundred bytes;
-    // one byte past the limit is read, so that a longer file is refused
-    // rather than cut to what parses.
-    bool ReadFromFile(std::string &bytes, std::string &error) const
-    {
-        constexpr size_t Limit = 1 << 20;
-        const int fd = open(m_request.fromFile.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            error = std::strerror(errno);
+        std::string error;
+        if (!m_request.outFile.empty() && !CanWriteFile(m_request.outFile, error)) {
+            Fail(BadInput, m_request.outFile + ": " + error);
             return false;
         }
-        char buffer[64 * 1024];
-        while (bytes.size() <= Limit) {
-            const ssize_t n = read(fd, buffer, std::min(sizeof buffer, Limit + 1 - bytes.size()));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                if (n < 0)
-                    error = std::strerror(errno);
-                break;
-            }
-            bytes.append(buffer, size_t(n));
-        }
-        close(fd);
-        if (error.empty() && bytes.size() > Limit)
-            error = "longer than 1 MiB, which no configuration file is";
-        return error.empty();
+        return true;
     }
 
     ExitStatus Connect()
@@ -309,13 +272,10 @@ private:
         if (!Received(m_link, config, why))
             return Fail(DeviceFailed, "the device gave an incomplete configuration: " + why);
         const Text version = WithoutLineEnd(m_link.Version);
-        const std::string json = ConfigurationToJson(config, GbkToQString(version).toStdString());
-        if (!m_request.outFile.empty()) {
-            QSaveFile file(QString::fromLocal8Bit(m_request.outFile));
-            if (!file.open(QIODevice::WriteOnly) || file.write(json.data(), qint64(json.size())) != qint64(json.size()) ||
-                !file.commit())
-                return Fail(DeviceFailed, m_request.outFile + ": " + file.errorString().toStdString());
-        }
+        const std::string json = ConfigurationToJson(config, Utf16ToUtf8(GbkToUtf16(version)));
+        std::string error;
+        if (!m_request.outFile.empty() && !SaveFileAtomically(m_request.outFile, json, error))
+            return Fail(DeviceFailed, m_request.outFile + ": " + error);
         if (m_request.json) {
             m_out << json;
         } else {
@@ -383,12 +343,12 @@ private:
             return true;
         // Nothing cuts this exchange short, a signal included: it is what
         // sends the device back. A signal meanwhile is taken afterwards.
-        m_interruptions.setEnabled(false);
+        ThreadEvents().Unwatch(m_interruptions);
         m_link.Closing = false;
         Disconnect(m_link);
         CloseLink(m_link);
-        unsigned char signal = 0;
-        if (read(int(m_interruptions.socket()), &signal, 1) == 1 && m_interrupted == 0)
+        const int signal = TakeInterruption();
+        if (signal != 0 && m_interrupted == 0)
             m_interrupted = signal;
         if (!m_link.InSettingMode)
             return true;
@@ -402,7 +362,7 @@ private:
     std::ostream &m_err;
     MemoryWindow m_window;
     Link m_link;
-    QSocketNotifier m_interruptions;
+    const WaitHandle m_interruptions;
     int m_interrupted = 0; // the signal that interrupted the run
     Configuration m_fromFile;
 };
@@ -419,7 +379,7 @@ ExitStatus ListPorts(PortDirectory &ports, std::ostream &out)
     return Done;
 }
 
-int RunDeviceCommand(const Request &request, PortDirectory &ports, int interruptions, std::ostream &out,
+int RunDeviceCommand(const Request &request, PortDirectory &ports, WaitHandle interruptions, std::ostream &out,
                      std::ostream &err)
 {
     Session session(request, ports, interruptions, out, err);

@@ -4,10 +4,8 @@
 #include "ctl/Arguments.h"
 #include "ctl/DeviceCommands.h"
 #include "ctl/Interruptions.h"
+#include "ctl/Platform.h"
 #include "host/PortDirectory.h"
-#include "host/PortFolder.h"
-
-#include <QCoreApplication>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,15 +14,15 @@
 
 int main(int argc, char **argv)
 {
-    const int interruptions = InstallInterruptions();
-    if (interruptions < 0) {
+    const WaitHandle interruptions = InstallInterruptions();
+    if (interruptions == -1) {
         std::perror("tq5520ctl: pipe");
         return DeviceFailed;
     }
-    QCoreApplication application(argc, argv);
+    const std::vector<std::string> arguments = ProgramArguments(argc, argv);
     Request request;
     std::string error;
-    if (!ParseArguments(std::vector<std::string>(argv + 1, argv + argc), request, error)) {
+    if (!ParseArguments(std::vector<std::string>(arguments.begin() + 1, arguments.end()), request, error)) {
         std::fprintf(stderr, "tq5520ctl: %s\nSee tq5520ctl --help.\n", error.c_str());
         return BadInput;
     }
@@ -38,10 +36,7 @@ int main(int argc, char **argv)
     default:
         break;
     }
-    // Said once: the ports list and every port number leave its links out.
-    const PortFolderCheck folder = CheckPortFolder();
-    if (folder.Result == PortFolderCheck::Verdict::Refused)
-        std::fprintf(stderr, "tq5520ctl: the port folder is not used, its links are left out: %s\n", folder.Why.c_str());
+    TellWhatThePortListLeavesOut();
     PortDirectory ports;
     if (request.command == Request::Command::Ports) {
         const ExitStatus status = ListPorts(ports, std::cout);
@@ -51,5 +46,7 @@ int main(int argc, char **argv)
         }
         return status;
     }
-    return RunDeviceCommand(request, ports, interruptions, std::cout, std::cerr);
+    const int status = RunDeviceCommand(request, ports, interruptions, std::cout, std::cerr);
+    FinishInterruptions();
+    return status;
 }

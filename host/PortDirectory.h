@@ -1,18 +1,17 @@
 #pragma once
 
-#include "host/SysfsPorts.h"
 #include "host/Text.h"
 
 #include <cstdint>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-struct SystemPort;
-
 #include <sys/types.h>
+
+// Where a POSIX system's serial devices are looked for (host/SysfsPorts.h).
+struct SystemPaths;
 
 struct ComPortEntry
 {
@@ -43,10 +42,16 @@ struct PortTarget
 // number), then the rest by name, the lowest number nothing holds. A device
 // is known again by its identity (USB serial number, or where it is plugged
 // in), never by its kernel name.
+//
+// On Windows the numbers are the system's own, and COMN opens \\.\COMN
+// (PortDirectoryWin32.cpp; the list in host/WindowsPorts.h).
 class PortDirectory
 {
 public:
-    explicit PortDirectory(SystemPaths paths = {});
+    PortDirectory();
+    // POSIX: the serial devices looked for under paths; tests give a fake tree.
+    explicit PortDirectory(const SystemPaths &paths);
+    ~PortDirectory();
     PortDirectory(const PortDirectory &) = delete;
     PortDirectory &operator=(const PortDirectory &) = delete;
 
@@ -60,24 +65,8 @@ public:
     std::optional<PortTarget> Resolve(int portNumber);
 
 private:
-    // What holds a number.
-    struct Holder
-    {
-        std::string Identity; // "link comN", or the device's identity
-        bool IsLink = false;
-        std::string Name;     // the device's kernel name when last seen
-        std::string Behind;   // a link: the identity of the device behind it when it got its number; empty for a pty
-    };
-
-    std::vector<ComPortEntry> Scan();
-    // The identity of the serial device with that device number; empty when
-    // none of the system's serial devices has it (a pseudo-terminal).
-    static std::string IdentityOf(dev_t device, const std::vector<SystemPort> &devices);
-    int NumberFor(const std::string &identity, const std::string &name);
-    std::string NodePath(const std::string &name) const;
-
-    const SystemPaths m_paths;
-    std::mutex m_mutex;
-    std::map<int, Holder> m_holders;          // by number
-    std::map<std::string, int> m_deviceNumbers; // by device identity
+    // What the platform keeps from one list to the next: on POSIX the
+    // numbers given so far.
+    struct Numbering;
+    std::unique_ptr<Numbering> m_numbering;
 };

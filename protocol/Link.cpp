@@ -8,11 +8,11 @@ Link::Link(ToolWindow window, PortDirectory &ports)
     , SerialPort(ports)
     , Framer([this](const Text &reply) { Window.ReceiveTextEdit->SetContent(reply); })
 {
-    QObject::connect(&SerialPort, &SerialPortUnit::dataReceived, &SerialPort, [this](int byte) {
+    SerialPort.DataReceived.Add([this](int byte) {
         if (!Closing)
             Framer.OnSerialByte(byte);
     });
-    QObject::connect(&SerialPort, &SerialPortUnit::lineSilent, &SerialPort, [this] {
+    SerialPort.LineSilent.Add([this] {
         if (!Closing)
             Framer.OnLineSilent();
     });

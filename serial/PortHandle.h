@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/Notice.h"
 #include "serial/LineSettings.h"
 
 #include <chrono>
@@ -7,13 +8,18 @@
 #include <string>
 
 #include <sys/types.h>
+
+// The platform's state of an open port is the one thing that differs here.
+#ifdef _WIN32
+struct _DCB;
+#else
 #include <termios.h>
-
 class LockFile;
+#endif
 
-// The operating system's side of one open serial port (POSIX: a descriptor
-// in raw mode). A Windows build puts CreateFile, SetCommState and overlapped
-// reads and writes behind the same members.
+// The operating system's side of one open serial port: on POSIX a
+// descriptor in raw mode (PortHandlePosix.cpp), on Windows a COM port opened
+// with CreateFile for overlapped reads and writes (PortHandleWin32.cpp).
 class PortHandle
 {
 public:
@@ -33,11 +39,11 @@ public:
     // Gives the line back as it was found and closes. Output still queued in
     // the driver goes out.
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const;
 
-    // The descriptor the reader waits on; -1 when closed.
-    int Handle() const { return m_fd; }
-    // The device number of what was opened.
+    // The descriptor or handle the reader reads; -1 when closed.
+    WaitHandle Handle() const;
+    // The device number of what was opened; 0 where there is none (Windows).
     dev_t DeviceNumber() const;
 
     // Writes every byte unless the deadline passes first.
@@ -50,7 +56,12 @@ public:
     void DiscardInput();
 
 private:
+#ifdef _WIN32
+    void *m_port = nullptr;          // the COM port's handle
+    std::unique_ptr<_DCB> m_found;   // its settings as found, given back on close
+#else
     int m_fd = -1;
     termios m_found{};
     std::unique_ptr<LockFile> m_lock;
+#endif
 };

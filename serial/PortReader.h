@@ -1,9 +1,11 @@
 #pragma once
 
+#include "host/Notice.h"
 #include "serial/ReceiveQueue.h"
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,8 +13,8 @@
 // Reads the port on a thread of its own, so that a reply is timed by when its
 // bytes arrive, whatever the GUI thread is doing: it waits for data or for the
 // end of the silence that ends a reply, never spins, and queues what it takes
-// in for the GUI thread. POSIX (poll on the descriptor); a Windows build reads
-// with overlapped I/O behind the same members.
+// in for the GUI thread. POSIX polls the descriptor; Windows reads with
+// overlapped I/O.
 class PortReader
 {
 public:
@@ -21,9 +23,9 @@ public:
     PortReader(const PortReader &) = delete;
     PortReader &operator=(const PortReader &) = delete;
 
-    // Starts reading the descriptor (-1: stops reading). Returns once the
+    // Starts reading the port's handle (-1: stops reading). Returns once the
     // reader has let go of the one before, so that it can be closed.
-    void Watch(int fd);
+    void Watch(WaitHandle port);
     // Runs flush and drops the waiting bytes in one step, so that no byte
     // read before the flush is handed out after it.
     void DiscardInput(const std::function<void()> &flush);
@@ -32,26 +34,35 @@ public:
     // Everything waiting, in order. An empty result means the next item will
     // be told again.
     std::vector<ReceiveQueue::Item> Take();
-    // Readable when items have come since Take last found none: the GUI
-    // thread watches it. The reader tells through a pipe rather than through
-    // the toolkit's event queue, so that nothing of its own is handed over.
-    int ReadyHandle() const { return m_ready[0]; }
+    // Signalled when items have come since Take last found none: the GUI
+    // thread watches it. The reader tells through a notice of its own rather
+    // than through the toolkit's event queue, so that nothing of its own is
+    // handed over.
+    WaitHandle ReadyHandle() const { return m_ready.Handle(); }
 
 private:
+    // What reading needs of the platform (the Windows side keeps its pending
+    // read here).
+    struct Platform;
+
     void Run();
-    void Wake();
-    void ReadFrom(int &fd, short events);
+    // Ends the thread.
+    void Stop();
+    // Under m_mutex: a read that has taken bytes out of the driver and not yet
+    // handed them over gives them up, so that a flush drops them too.
+    void AbandonPendingRead();
     void Queued(bool anything);
 
     std::mutex m_mutex;
     std::condition_variable m_switched;
     ReceiveQueue m_queue; // under m_mutex
     bool m_told = false;  // under m_mutex
-    int m_requestedFd = -1;
+    WaitHandle m_requested = -1;
     unsigned m_requests = 0;
     unsigned m_served = 0;
     bool m_stop = false;
-    int m_wake[2] = {-1, -1};
-    int m_ready[2] = {-1, -1};
+    Notice m_wake;
+    Notice m_ready;
+    std::unique_ptr<Platform> m_platform;
     std::thread m_thread;
 };

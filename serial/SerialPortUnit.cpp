@@ -1,5 +1,6 @@
 #include "serial/SerialPortUnit.h"
 
+#include "host/Events.h"
 #include "host/PortDirectory.h"
 
 #include <algorithm>
@@ -12,17 +13,15 @@ constexpr std::chrono::seconds WriteMargin{1};
 
 } // namespace
 
-SerialPortUnit::SerialPortUnit(PortDirectory &ports, QObject *parent)
-    : QObject(parent)
-    , m_ports(ports)
-    , m_ready(m_reader.ReadyHandle(), QSocketNotifier::Read)
+SerialPortUnit::SerialPortUnit(PortDirectory &ports) : m_ports(ports)
 {
-    connect(&m_ready, &QSocketNotifier::activated, this, &SerialPortUnit::Deliver);
+    ThreadEvents().Watch(m_reader.ReadyHandle(), [this] { Deliver(); });
 }
 
 SerialPortUnit::~SerialPortUnit()
 {
     Close();
+    ThreadEvents().Unwatch(m_reader.ReadyHandle());
 }
 
 void SerialPortUnit::SetPortNumber(int number) { m_portNumber = std::max(number, 1); }
@@ -75,15 +74,13 @@ bool SerialPortUnit::Send(const Text &bytes)
 
 // Bytes read while a handler runs are handed out by this same loop once it
 // returns, so the order holds; a handler that waits in an event loop holds up
-// the bytes after it.
+// the bytes after it (the events do not hand the ready handle to a wait
+// inside its own handler).
 void SerialPortUnit::Deliver()
 {
     if (m_delivering)
         return;
     m_delivering = true;
-    // A handler that runs a loop of its own would meet the ready handle still
-    // readable again and again.
-    m_ready.setEnabled(false);
     for (;;) {
         const std::vector<ReceiveQueue::Item> items = m_reader.Take();
         if (items.empty())
@@ -96,10 +93,10 @@ void SerialPortUnit::Deliver()
                 // A handler closed the port or sent a command meanwhile: the
                 // rest had not been handed out, so it goes as well.
                 if (closes == m_closes && discards == m_discards)
-                    emit dataReceived(item.byte);
+                    DataReceived(item.byte);
                 break;
             case ReceiveQueue::Kind::ReplyEnd:
-                emit lineSilent();
+                LineSilent();
                 break;
             case ReceiveQueue::Kind::HungUp:
                 if (closes == m_closes)
@@ -108,6 +105,5 @@ void SerialPortUnit::Deliver()
             }
         }
     }
-    m_ready.setEnabled(true);
     m_delivering = false;
 }

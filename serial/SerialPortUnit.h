@@ -2,27 +2,25 @@
 
 #include "host/Text.h"
 #include "serial/LineSettings.h"
+#include "serial/Listeners.h"
 #include "serial/PortReader.h"
 #include "serial/PortHandle.h"
-
-#include <QObject>
-#include <QSocketNotifier>
 
 class PortDirectory;
 
 // The tool's one serial port. Settings are only stored; they take effect at
 // the next Open. The port is read on a thread of its own; on the thread that
-// owns the unit, every received byte comes out as one dataReceived, in
-// arrival order, and lineSilent follows the last byte of each reply once no
-// byte has arrived for 40 ms.
-class SerialPortUnit : public QObject
+// made the unit, while it handles its events (ThreadEvents), every received
+// byte comes out as one DataReceived, in arrival order, and LineSilent
+// follows the last byte of each reply once no byte has arrived for 40 ms.
+class SerialPortUnit
 {
-    Q_OBJECT
-
 public:
     // Port numbers are looked up in ports, which must outlive the unit.
-    explicit SerialPortUnit(PortDirectory &ports, QObject *parent = nullptr);
-    ~SerialPortUnit() override;
+    explicit SerialPortUnit(PortDirectory &ports);
+    ~SerialPortUnit();
+    SerialPortUnit(const SerialPortUnit &) = delete;
+    SerialPortUnit &operator=(const SerialPortUnit &) = delete;
 
     // A number below 1 is stored as 1.
     void SetPortNumber(int number);
@@ -47,9 +45,8 @@ public:
     // write.
     bool Send(const Text &bytes);
 
-signals:
-    void dataReceived(int byte);
-    void lineSilent();
+    Listeners<int> DataReceived; // the byte, 0 to 255
+    Listeners<> LineSilent;
 
 private:
     void Deliver();
@@ -62,5 +59,4 @@ private:
     unsigned m_discards = 0;
     bool m_delivering = false;
     PortReader m_reader;
-    QSocketNotifier m_ready; // on the reader's ready handle; goes before the reader
 };

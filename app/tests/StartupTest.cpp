@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "host/Delay.h"
-#include "host/Gbk.h"
+#include "app/QtText.h"
 #include "host/PortDirectory.h"
 #include "protocol/Link.h"
 #include "FindControl.h"

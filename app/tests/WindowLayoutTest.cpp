@@ -1,4 +1,4 @@
-#include "host/Gbk.h"
+#include "app/QtText.h"
 #include "app/MainWindow.h"
 #include "layout/WindowLayout.h"
 #include "FindControl.h"

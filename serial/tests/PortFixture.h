@@ -20,11 +20,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(device.Ready());
-        QObject::connect(&port, &SerialPortUnit::dataReceived, [this](int byte) {
+        port.DataReceived.Add([this](int byte) {
             received.push_back(char(byte));
             ++events;
         });
-        QObject::connect(&port, &SerialPortUnit::lineSilent, [this] {
+        port.LineSilent.Add([this] {
             replies.push_back(received.substr(repliesEnd));
             repliesEnd = received.size();
         });

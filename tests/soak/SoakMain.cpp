@@ -5,6 +5,7 @@
 //     tq5520_soak [cycles]     (default 1000; about 0.8 s a cycle)
 
 #include "app/MainWindow.h"
+#include "app/QtEvents.h"
 #include "host/PortDirectory.h"
 #include "protocol/Commands.h"
 #include "protocol/Connection.h"
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    QtEvents events;
     const int cycles = argc > 1 ? std::atoi(argv[1]) : 1000;
 
     // A port folder of our own, so that no other link is picked.
@@ -130,8 +132,7 @@ int main(int argc, char **argv)
         // When each byte of a READ reply was handled: a reply cut in two shows
         // as a gap of 40 ms or more here.
         std::vector<std::chrono::steady_clock::time_point> byteTimes;
-        QObject::connect(&link.SerialPort, &SerialPortUnit::dataReceived,
-                         [&byteTimes](int) { byteTimes.push_back(std::chrono::steady_clock::now()); });
+        link.SerialPort.DataReceived.Add([&byteTimes](int) { byteTimes.push_back(std::chrono::steady_clock::now()); });
         std::mt19937 random(5520);
         for (int cycle = 1; cycle <= cycles; ++cycle) {
             // SET: the window's configuration goes into the device.

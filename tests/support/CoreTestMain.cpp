@@ -1,3 +1,5 @@
+#include "app/QtEvents.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    QtEvents events;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

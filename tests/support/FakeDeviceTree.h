@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/PortDirectory.h"
+#include "host/SysfsPorts.h"
 #include "host/Text.h"
 
 #include <QTemporaryDir>

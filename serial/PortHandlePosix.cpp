@@ -175,3 +175,13 @@ void PortHandle::DiscardInput()
     if (m_fd >= 0)
         tcflush(m_fd, TCIFLUSH);
 }
+
+bool PortHandle::IsOpen() const
+{
+    return m_fd >= 0;
+}
+
+WaitHandle PortHandle::Handle() const
+{
+    return m_fd;
+}

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 
@@ -79,15 +81,51 @@ std::string LinkIdentity(int number)
 
 } // namespace
 
-PortDirectory::PortDirectory(SystemPaths paths) : m_paths(std::move(paths)) {}
+struct PortDirectory::Numbering
+{
+    // What holds a number.
+    struct Holder
+    {
+        std::string Identity; // "link comN", or the device's identity
+        bool IsLink = false;
+        std::string Name;     // the device's kernel name when last seen
+        std::string Behind;   // a link: the identity of the device behind it when it got its number; empty for a pty
+    };
+
+    explicit Numbering(SystemPaths paths) : m_paths(std::move(paths)) {}
+
+    std::optional<PortTarget> Resolve(int portNumber);
+    std::vector<ComPortEntry> Scan();
+    // The identity of the serial device with that device number; empty when
+    // none of the system's serial devices has it (a pseudo-terminal).
+    static std::string IdentityOf(dev_t device, const std::vector<SystemPort> &devices);
+    int NumberFor(const std::string &identity, const std::string &name);
+    std::string NodePath(const std::string &name) const;
+
+    const SystemPaths m_paths;
+    std::mutex m_mutex;
+    std::map<int, Holder> m_holders;            // by number
+    std::map<std::string, int> m_deviceNumbers; // by device identity
+};
+
+PortDirectory::PortDirectory() : PortDirectory(SystemPaths{}) {}
+
+PortDirectory::PortDirectory(const SystemPaths &paths) : m_numbering(std::make_unique<Numbering>(paths)) {}
+
+PortDirectory::~PortDirectory() = default;
 
 void PortDirectory::EnumerateComPorts(std::vector<ComPortEntry> &list)
 {
-    const std::lock_guard lock(m_mutex);
-    list = Scan();
+    const std::lock_guard lock(m_numbering->m_mutex);
+    list = m_numbering->Scan();
 }
 
 std::optional<PortTarget> PortDirectory::Resolve(int portNumber)
+{
+    return m_numbering->Resolve(portNumber);
+}
+
+std::optional<PortTarget> PortDirectory::Numbering::Resolve(int portNumber)
 {
     if (portNumber < 1)
         return std::nullopt;
@@ -132,7 +170,7 @@ std::optional<PortTarget> PortDirectory::Resolve(int portNumber)
     return PortTarget{NodePath(port->Name), holder.Identity, port->Device};
 }
 
-std::vector<ComPortEntry> PortDirectory::Scan()
+std::vector<ComPortEntry> PortDirectory::Numbering::Scan()
 {
     // What a listed link points to, and the device behind it if one is present.
     struct Link
@@ -211,7 +249,7 @@ std::vector<ComPortEntry> PortDirectory::Scan()
     return list;
 }
 
-std::string PortDirectory::IdentityOf(dev_t device, const std::vector<SystemPort> &devices)
+std::string PortDirectory::Numbering::IdentityOf(dev_t device, const std::vector<SystemPort> &devices)
 {
     if (device == 0)
         return {};
@@ -222,7 +260,7 @@ std::string PortDirectory::IdentityOf(dev_t device, const std::vector<SystemPort
     return {};
 }
 
-int PortDirectory::NumberFor(const std::string &identity, const std::string &name)
+int PortDirectory::Numbering::NumberFor(const std::string &identity, const std::string &name)
 {
     const auto known = m_deviceNumbers.find(identity);
     if (known != m_deviceNumbers.end()) {
@@ -238,7 +276,7 @@ int PortDirectory::NumberFor(const std::string &identity, const std::string &nam
     return number;
 }
 
-std::string PortDirectory::NodePath(const std::string &name) const
+std::string PortDirectory::Numbering::NodePath(const std::string &name) const
 {
     return m_paths.Dev + "/" + name;
 }

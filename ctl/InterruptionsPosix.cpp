@@ -24,7 +24,7 @@ void Interrupted(int signal)
 
 } // namespace
 
-int InstallInterruptions()
+WaitHandle InstallInterruptions()
 {
     if (Pipe[0] < 0 && pipe2(Pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return -1;
@@ -47,3 +47,11 @@ void DeferInterruptions()
 {
     Deferred = 1;
 }
+
+int TakeInterruption()
+{
+    unsigned char signal = 0;
+    return Pipe[0] >= 0 && read(Pipe[0], &signal, 1) == 1 ? signal : 0;
+}
+
+void FinishInterruptions() {}

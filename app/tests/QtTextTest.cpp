@@ -1,4 +1,4 @@
-#include "host/Gbk.h"
+#include "app/QtText.h"
 
 #include <gtest/gtest.h>
 

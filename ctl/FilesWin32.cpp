@@ -1,0 +1,100 @@
+#include "ctl/Files.h"
+
+#include "host/Utf8.h"
+
+#include <algorithm>
+
+#include <windows.h>
+
+namespace {
+
+std::wstring Wide(const std::string &utf8)
+{
+    const std::u16string text = Utf8ToUtf16(utf8);
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string Why(DWORD code)
+{
+    wchar_t *message = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   code, 0, reinterpret_cast<wchar_t *>(&message), 0, nullptr);
+    std::u16string text = message ? std::u16string(message, message + wcslen(message)) : std::u16string();
+    LocalFree(message);
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' '))
+        text.pop_back();
+    return text.empty() ? "error " + std::to_string(code) : Utf16ToUtf8(text);
+}
+
+std::wstring FolderOf(const std::wstring &path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string &path, std::size_t limit, std::string &bytes, std::string &error)
+{
+    const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = Why(GetLastError());
+        return false;
+    }
+    char buffer[64 * 1024];
+    while (bytes.size() <= limit) {
+        DWORD n = 0;
+        const DWORD wanted = DWORD(std::min<std::size_t>(sizeof buffer, limit + 1 - bytes.size()));
+        if (!ReadFile(file, buffer, wanted, &n, nullptr)) {
+            error = Why(GetLastError());
+            break;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    CloseHandle(file);
+    if (error.empty() && bytes.size() > limit)
+        error = "longer than " + std::to_string(limit >> 20) + " MiB, which no configuration file is";
+    return error.empty();
+}
+
+bool CanWriteFile(const std::string &path, std::string &error)
+{
+    const std::wstring wide = Wide(path);
+    const DWORD file = GetFileAttributesW(wide.c_str());
+    const DWORD folder = GetFileAttributesW(FolderOf(wide).c_str());
+    const bool exists = file != INVALID_FILE_ATTRIBUTES;
+    if ((exists && (file & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) || folder == INVALID_FILE_ATTRIBUTES ||
+        !(folder & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = "cannot be written";
+        return false;
+    }
+    return true;
+}
+
+bool SaveFileAtomically(const std::string &path, const std::string &bytes, std::string &error)
+{
+    const std::wstring target = Wide(path);
+    const std::wstring temporary = target + L".tq5520-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = Why(GetLastError());
+        return false;
+    }
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size() &&
+              FlushFileBuffers(file);
+    if (!ok)
+        error = Why(GetLastError());
+    CloseHandle(file);
+    if (ok && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = Why(GetLastError());
+        ok = false;
+    }
+    if (!ok)
+        DeleteFileW(temporary.c_str());
+    return ok;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What tq5520ctl's start needs of the platform.
+
+// The arguments in UTF-8, the program's name first. On Windows the console
+// is also set to show UTF-8, and the output is written as it is, without
+// turning LF into CR LF.
+std::vector<std::string> ProgramArguments(int argc, char **argv);
+
+// Says once on stderr what the port list leaves out and why: on POSIX a
+// port folder that is not used; nothing on Windows.
+void TellWhatThePortListLeavesOut();

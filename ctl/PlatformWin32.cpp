@@ -1,0 +1,33 @@
+#include "ctl/Platform.h"
+
+#include "host/Utf8.h"
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <shellapi.h>
+
+std::vector<std::string> ProgramArguments(int argc, char **argv)
+{
+    SetConsoleOutputCP(CP_UTF8);
+    // The same bytes as on Linux: a reply's own CR LF must not become
+    // CR CR LF, and JSON is the same file wherever it was written.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    // The ANSI arguments lose what the code page cannot say; the wide ones
+    // are what was typed.
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(Utf16ToUtf8(std::u16string(wide[i], wide[i] + wcslen(wide[i]))));
+    LocalFree(wide);
+    return arguments;
+}
+
+void TellWhatThePortListLeavesOut() {}

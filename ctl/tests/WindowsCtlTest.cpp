@@ -1,0 +1,221 @@
+// tq5520ctl.exe under Wine, as a script on Windows runs it, against the
+// simulated device: its pseudo-terminal is mapped to COM40 for Wine.
+
+#include "protocol/Commands.h"
+#include "sim/Simulator.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Result
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Result Collect(QProcess &program)
+{
+    Result result;
+    if (!program.waitForFinished(120000)) {
+        program.kill();
+        program.waitForFinished();
+        return result;
+    }
+    result.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    result.out = program.readAllStandardOutput().toStdString();
+    result.err = program.readAllStandardError().toStdString();
+    return result;
+}
+
+// A device that answers at once, always ready to connect, at COM40.
+class WindowsCtl : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sim.SetConnectWindow(false);
+        sim.SetPaced(false);
+        ASSERT_TRUE(sim.Start(40)) << sim.Error();
+        QProcess map;
+        map.start(QStringLiteral(WINE_RUN), {"--com", QString::fromStdString("40=" + sim.SlavePath()), "--in",
+                                             QStringLiteral(WINDOWS_BUILD)});
+        ASSERT_EQ(Collect(map).status, 0);
+    }
+
+    void Start(QProcess &program, const std::vector<std::string> &arguments)
+    {
+        QStringList list = {QStringLiteral(TQ5520CTL_EXE)};
+        for (const std::string &argument : arguments)
+            list << QString::fromStdString(argument);
+        program.start(QStringLiteral(WINE_RUN), list);
+    }
+
+    Result Run(const std::vector<std::string> &arguments)
+    {
+        QProcess program;
+        Start(program, arguments);
+        return Collect(program);
+    }
+
+    std::string File(const std::string &name, const std::string &content = {})
+    {
+        const std::string path = folder.filePath(QString::fromStdString(name)).toStdString();
+        if (!content.empty())
+            std::ofstream(path) << content;
+        return path;
+    }
+
+    static std::string Read(const std::string &path)
+    {
+        std::ifstream file(path);
+        std::stringstream content;
+        content << file.rdbuf();
+        return content.str();
+    }
+
+    bool EndedInWorkingMode() const { return !sim.Lines().empty() && sim.Lines().back() == LeaveSettingCommand; }
+
+    QTemporaryDir folder;
+    Simulator sim;
+};
+
+const std::string OtherRecord = "115200,even,4800,odd,1200,none,230400,even,3000,250";
+
+} // namespace
+
+TEST_F(WindowsCtl, ReadPrintsTheConfigurationAsTextAndAsJson)
+{
+    const Result text = Run({"read", "--port", "COM40"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "version: TQ-5520 V1.00 (simulator)\n"
+                        "com1: 9600,none\ncom2: 9600,none\ncom3: 9600,none\ncom4: 9600,none\n"
+                        "timeout: 1000\ninterval: 500\n");
+    EXPECT_EQ(sim.Lines(), (std::vector<Text>{EnterSettingCommand, VersionCommand, ReadConfigCommand, LeaveSettingCommand}));
+
+    sim.SetConfig(OtherRecord);
+    const Result json = Run({"read", "--port", "COM40", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const QJsonObject read = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(read.value("com1_baud").toInt(), 115200);
+    EXPECT_EQ(read.value("com2_parity").toString(), "odd");
+    EXPECT_EQ(read.value("interval").toInt(), 250);
+    EXPECT_EQ(read.value("version").toString(), "TQ-5520 V1.00 (simulator)");
+    EXPECT_TRUE(EndedInWorkingMode());
+}
+
+// A file written by read --out sets another device, and the read-back agrees.
+TEST_F(WindowsCtl, SetFromAFileThatReadWroteWithReadBack)
+{
+    sim.SetConfig(OtherRecord);
+    const std::string saved = File("one.json");
+    const Result read = Run({"read", "--port", "COM40", "--out", saved});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_NE(Read(saved).find("\"com1_baud\": 115200"), std::string::npos) << Read(saved);
+
+    sim.SetConfig(DefaultConfig);
+    sim.ClearLog();
+    const Result set = Run({"set", "--port", "COM40", "--from", saved});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(sim.Config(), OtherRecord);
+    const std::vector<Text> lines = sim.Lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3], "+++@@@AAA=" + OtherRecord + "\r\n");
+    EXPECT_EQ(lines[4], ReadConfigCommand);
+    EXPECT_TRUE(EndedInWorkingMode());
+
+    sim.SetMisbehaviour(Misbehaviour::IgnoreWrite);
+    const Result differs = Run({"set", "--port", "COM40", "--com4", "odd"});
+    EXPECT_EQ(differs.status, 4);
+    EXPECT_NE(differs.err.find("com4_parity"), std::string::npos) << differs.err;
+}
+
+// Bad input never reaches the device: status 2.
+TEST_F(WindowsCtl, ABadFileSendsNothing)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string said;
+    } cases[] = {
+        {{"set", "--port", "COM40", "--from", File("bad.json", "{\n\"com2_parity\": \"evn\"\n}")}, "line 2"},
+        {{"set", "--port", "COM40", "--from", File("missing.json")}, "missing.json"},
+        {{"read", "--port", "COM40", "--out", "/nonexistent/folder/x.json"}, "cannot be written"},
+        {{"set", "--port", "COM40", "--timeout", "20000"}, "--timeout"},
+    };
+    for (const auto &c : cases) {
+        const Result r = Run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(sim.Log().empty());
+}
+
+// A silent device is status 1, a port that is not there status 3.
+TEST_F(WindowsCtl, ASilentDeviceAndAMissingPort)
+{
+    sim.SetMisbehaviour(Misbehaviour::Silent);
+    const Result silent = Run({"read", "--port", "COM40"});
+    EXPECT_EQ(silent.status, 1) << silent.err;
+    EXPECT_NE(silent.err.find("did not answer"), std::string::npos) << silent.err;
+    EXPECT_EQ(Run({"read", "--port", "COM99"}).status, 3);
+}
+
+// The technician starts the command, then switches the device on.
+TEST_F(WindowsCtl, WaitCatchesTheDeviceWhenItIsSwitchedOn)
+{
+    sim.SetConnectWindow(true, 3s);
+    sim.PowerCycle();
+    std::this_thread::sleep_for(3500ms); // its window is over: as a device left on
+    sim.ClearLog();
+    QProcess program;
+    Start(program, {"read", "--port", "COM40", "--wait", "60"});
+    ASSERT_TRUE(sim.WaitForLog(
+        [](const std::vector<SimEvent> &log) {
+            return std::count_if(log.begin(), log.end(), [](const SimEvent &e) {
+                       return e.kind == SimEvent::Kind::Line && e.text == EnterSettingCommand;
+                   }) >= 2;
+        },
+        60s));
+    sim.PowerCycle();
+    const Result r = Collect(program);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("timeout: 1000"), std::string::npos) << r.out;
+    EXPECT_TRUE(EndedInWorkingMode());
+}
+
+// Ctrl-C while the device is in setting mode (Wine hands the program's
+// SIGINT to the console's handler): the device is still sent back to
+// working mode, and the run ends with 130.
+TEST_F(WindowsCtl, CtrlCStillSendsTheDeviceBackToWorkingMode)
+{
+    // The configuration write goes unanswered: two seconds to interrupt in.
+    sim.SetMisbehaviour(Misbehaviour::Silent, "+++@@@AAA=9600,none,9600,none,9600,none,9600,none,42,500\r\n");
+    QProcess program;
+    Start(program, {"set", "--port", "COM40", "--timeout", "42"});
+    ASSERT_TRUE(sim.WaitForLog(
+        [](const std::vector<SimEvent> &log) {
+            return std::any_of(log.begin(), log.end(), [](const SimEvent &e) {
+                return e.kind == SimEvent::Kind::Line && e.text.find(",42,") != Text::npos;
+            });
+        },
+        60s));
+    kill(pid_t(program.processId()), SIGINT);
+    const Result r = Collect(program);
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    EXPECT_TRUE(EndedInWorkingMode());
+}

@@ -1,0 +1,94 @@
+// The wait of a Win32 window: window messages are handled while Delay waits,
+// a quit message is left for the main loop, and watched handles still count.
+
+#include "host/Delay.h"
+#include "host/HandleWait.h"
+#include "host/Notice.h"
+#include "host/WatchedEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <windows.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int Handled = 0;
+
+LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == WM_APP) {
+        ++Handled;
+        return 0;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double ThreadCpuMilliseconds()
+{
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto value = [](FILETIME t) { return (double(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e4; };
+    return value(kernel) + value(user);
+}
+
+} // namespace
+
+TEST(MessagePump, MessagesAreHandledDuringTheWaitAndAQuitIsLeftInPlace)
+{
+    WatchedEvents pump(WaitForHandlesPumpingMessages);
+    InstallEvents(&pump);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = Procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"tq5520-message-pump-test";
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    // A message posted from another thread is handled inside the wait.
+    std::thread other([window] {
+        Sleep(50);
+        PostMessageW(window, WM_APP, 0, 0);
+    });
+    Clock::time_point start = Clock::now();
+    Delay(300);
+    other.join();
+    EXPECT_EQ(Handled, 1);
+    EXPECT_GE(MillisecondsSince(start), 300);
+
+    // A quit message neither ends the wait nor makes it spin, and stays.
+    PostQuitMessage(0);
+    const double cpu = ThreadCpuMilliseconds();
+    start = Clock::now();
+    Delay(300);
+    EXPECT_GE(MillisecondsSince(start), 300);
+    EXPECT_LT(ThreadCpuMilliseconds() - cpu, 150);
+    MSG message;
+    EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+
+    // A watched handle is handled as by the plain wait.
+    Notice notice;
+    int seen = 0;
+    pump.Watch(notice.Handle(), [&] {
+        notice.Clear();
+        ++seen;
+    });
+    notice.Raise();
+    Delay(50);
+    EXPECT_EQ(seen, 1);
+    pump.Unwatch(notice.Handle());
+
+    InstallEvents(nullptr);
+    DestroyWindow(window);
+}

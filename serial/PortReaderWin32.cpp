@@ -1,0 +1,152 @@
+#include "serial/PortReader.h"
+
+#include <windows.h>
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+using Clock = ReceiveQueue::Clock;
+
+// The one overlapped read in flight, under the reader's lock: the GUI thread
+// may cancel it when it flushes.
+struct PortReader::Platform
+{
+    HANDLE port = nullptr;
+    OVERLAPPED read{};
+    bool pending = false;
+    uint8_t buffer[4096];
+    // The end of a reply's silence: a wait's own time-out goes in steps of
+    // the 15.6 ms clock tick, a high-resolution timer does not.
+    HANDLE silence = nullptr;
+
+    Platform()
+    {
+        read.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        silence = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+        if (silence == nullptr)
+            silence = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    }
+    ~Platform()
+    {
+        CloseHandle(read.hEvent);
+        CloseHandle(silence);
+    }
+
+    // Arms the silence timer for the deadline; false when there is none to arm.
+    bool ArmSilence(Clock::time_point deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+        LARGE_INTEGER due;
+        due.QuadPart = -(left > 0 ? left / 100 : 0); // relative, in units of 100 ns
+        return silence != nullptr && SetWaitableTimer(silence, &due, 0, nullptr, nullptr, FALSE);
+    }
+
+    // Ends the read in flight and drops what it took; its bytes came before
+    // whatever follows.
+    void Cancel()
+    {
+        if (!pending)
+            return;
+        CancelIoEx(port, &read);
+        DWORD n = 0;
+        GetOverlappedResult(port, &read, &n, TRUE);
+        pending = false;
+    }
+};
+
+PortReader::PortReader() : m_platform(std::make_unique<Platform>())
+{
+    m_thread = std::thread(&PortReader::Run, this);
+}
+
+PortReader::~PortReader()
+{
+    Stop();
+}
+
+void PortReader::AbandonPendingRead()
+{
+    if (m_platform->pending) {
+        m_platform->Cancel();
+        m_wake.Raise(); // the reader starts the next read
+    }
+}
+
+void PortReader::Run()
+{
+    Platform &p = *m_platform;
+    for (;;) {
+        std::optional<Clock::time_point> deadline;
+        bool gone = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop) {
+                p.Cancel();
+                return;
+            }
+            if (m_served != m_requests) {
+                p.Cancel();
+                p.port = m_requested == -1 ? nullptr : HANDLE(m_requested);
+                m_served = m_requests;
+                m_switched.notify_all();
+            }
+            // A read completes 1 ms after the bytes it took (the port's
+            // time-outs say so); the next one starts at once.
+            if (p.port != nullptr && !p.pending) {
+                ResetEvent(p.read.hEvent);
+                if (ReadFile(p.port, p.buffer, sizeof p.buffer, nullptr, &p.read) || GetLastError() == ERROR_IO_PENDING)
+                    p.pending = true;
+                else
+                    gone = true;
+            }
+            if (gone) {
+                // The device has gone (unplugged): it is not read again until told.
+                p.port = nullptr;
+                m_queue.HungUp();
+                Queued(true);
+            }
+            deadline = m_queue.ReplyDeadline();
+        }
+
+        HANDLE handles[3] = {HANDLE(m_wake.Handle()), p.silence, p.read.hEvent};
+        DWORD count = 1;
+        DWORD timeout = INFINITE;
+        if (deadline) {
+            if (p.ArmSilence(*deadline)) {
+                count = 2;
+            } else {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+                timeout = DWORD(left > 0 ? left : 0);
+            }
+        }
+        if (p.pending) {
+            handles[count] = p.read.hEvent;
+            ++count;
+        }
+        const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, timeout);
+        if (woke == WAIT_OBJECT_0)
+            m_wake.Clear();
+        if (deadline)
+            CancelWaitableTimer(p.silence);
+
+        std::lock_guard lock(m_mutex);
+        DWORD n = 0;
+        if (p.pending && GetOverlappedResult(p.port, &p.read, &n, FALSE)) {
+            p.pending = false;
+            Queued(m_queue.Arrived(Clock::now(), p.buffer, n));
+            if (n > 0)
+                continue; // a byte just arrived: no silence to judge yet
+        } else if (const DWORD error = GetLastError(); p.pending && error != ERROR_IO_INCOMPLETE) {
+            p.pending = false;
+            if (error == ERROR_OPERATION_ABORTED)
+                continue; // a flush took it: the next one starts
+            // An error: the device has gone.
+            p.port = nullptr;
+            m_queue.HungUp();
+            Queued(true);
+            continue;
+        }
+        Queued(m_queue.EndReplyIfSilent(Clock::now()));
+    }
+}
