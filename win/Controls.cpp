@@ -25,7 +25,7 @@ std::wstring WindowTextOf(HWND control)
 void Win32Button::SetCaption(const Text &caption)
 {
     m_bytes = caption;
-    m_shown = GbkToWide(caption);
+    m_shown = GbkToWide(caption).c_str();
     if (m_control)
         SetWindowTextW(m_control, m_shown.c_str());
 }
@@ -66,7 +66,8 @@ void Win32Edit::SetContent(const Text &content)
     const bool writing = std::exchange(m_writing, true);
     const bool changed = std::exchange(m_changedInWrite, false);
     m_bytes = content;
-    m_shown = GbkToWide(content);
+    // The control shows the text up to a zero byte.
+    m_shown = GbkToWide(content).c_str();
     if (m_control)
         SetWindowTextW(m_control, m_shown.c_str());
     if (!m_changedInWrite) {

@@ -234,14 +234,18 @@ void Win32Window::PlaceControls()
             // brought to the table's height through its item height.
             SetWindowPos(built.control, nullptr, Scaled(x), Scaled(y), Scaled(layout.Width), std::max(Scaled(160), height),
                          SWP_NOZORDER | SWP_NOACTIVATE);
-            for (int attempt = 0; attempt < 3; ++attempt) {
+            // What the height reads back as need not be what was asked for
+            // (Wine adds a margin), so the asked one is corrected.
+            LRESULT asked = SendMessageW(built.control, CB_GETITEMHEIGHT, WPARAM(-1), 0);
+            for (int attempt = 0; attempt < 4; ++attempt) {
                 RECT closed;
                 GetWindowRect(built.control, &closed);
                 const int difference = height - int(closed.bottom - closed.top);
+
                 if (difference == 0)
                     break;
-                const LRESULT item = SendMessageW(built.control, CB_GETITEMHEIGHT, WPARAM(-1), 0);
-                SendMessageW(built.control, CB_SETITEMHEIGHT, WPARAM(-1), LPARAM(item + difference));
+                asked += difference;
+                SendMessageW(built.control, CB_SETITEMHEIGHT, WPARAM(-1), LPARAM(asked));
             }
         } else {
             SetWindowPos(built.control, nullptr, Scaled(x), Scaled(y), Scaled(layout.Width), height,
