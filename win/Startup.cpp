@@ -29,8 +29,11 @@ int RunProgram(PortDirectory &ports)
         window.WireTo(link, ports);
         OnMainWindowCreated(window, link, ports);
         window.ShowCentred();
+        const WaitHandle closed = WaitHandle(window.ClosedEvent());
+        events.Watch(closed, [] {});
         while (!window.Closed())
-            ThreadEvents().HandleEventsUntil(EventSource::Clock::now() + std::chrono::hours(1));
+            events.HandleEventsUntil(EventSource::Clock::now() + std::chrono::hours(1));
+        events.Unwatch(closed);
         BeginClosing(link);
     }
     InstallEvents(nullptr);
