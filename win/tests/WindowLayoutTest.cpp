@@ -83,9 +83,11 @@ bool HasEdge(HWND control)
 
 } // namespace
 
-TEST_F(LayoutTest, EveryControlStandsAsTheTableSays)
+// Every control against its row of the table, at the window's DPI.
+static void ExpectLayout(Win32Window &window)
 {
-    const HWND main = window->Handle();
+    const HWND main = window.Handle();
+    const auto Control = [&](const char *name) { return window.Control(name); };
     for (const ControlLayout &layout : MainWindowLayout()) {
         SCOPED_TRACE(layout.Name);
         const HWND control = Control(layout.Name);
@@ -95,10 +97,10 @@ TEST_F(LayoutTest, EveryControlStandsAsTheTableSays)
 
         const HWND parent = layout.Parent ? Control(layout.Parent) : main;
         const RECT place = PlaceIn(control, parent);
-        EXPECT_EQ(place.left, window->Scaled(layout.X));
-        EXPECT_EQ(place.top, window->Scaled(layout.Y));
-        EXPECT_EQ(place.right - place.left, window->Scaled(layout.Width));
-        EXPECT_EQ(place.bottom - place.top, window->Scaled(layout.Height));
+        EXPECT_EQ(place.left, window.Scaled(layout.X));
+        EXPECT_EQ(place.top, window.Scaled(layout.Y));
+        EXPECT_EQ(place.right - place.left, window.Scaled(layout.Width));
+        EXPECT_EQ(place.bottom - place.top, window.Scaled(layout.Height));
 
         const LONG style = GetWindowLongW(control, GWL_STYLE);
         const LONG extended = GetWindowLongW(control, GWL_EXSTYLE);
@@ -144,15 +146,15 @@ TEST_F(LayoutTest, EveryControlStandsAsTheTableSays)
             ASSERT_NE(font, nullptr);
             LOGFONTW asked{};
             GetObjectW(font, sizeof asked, &asked);
-            EXPECT_EQ(asked.lfHeight, -window->Scaled(layout.FontPixels));
+            EXPECT_EQ(asked.lfHeight, -window.Scaled(layout.FontPixels));
             EXPECT_EQ(asked.lfWeight, FW_NORMAL);
             EXPECT_FALSE(asked.lfItalic);
             EXPECT_FALSE(asked.lfUnderline);
             EXPECT_EQ(asked.lfCharSet, GB2312_CHARSET);
-            EXPECT_EQ(std::wstring(asked.lfFaceName), window->FontFace());
+            EXPECT_EQ(std::wstring(asked.lfFaceName), window.FontFace());
             // The face asked for is the one drawn with, not a stand-in
             // without Chinese.
-            EXPECT_EQ(ActualFace(font), window->FontFace());
+            EXPECT_EQ(ActualFace(font), window.FontFace());
 
             // The colour the window gives the text of a label or check box.
             if (layout.Kind != ControlKind::Edit && layout.Kind != ControlKind::Combo) {
@@ -164,6 +166,29 @@ TEST_F(LayoutTest, EveryControlStandsAsTheTableSays)
             }
         }
     }
+}
+
+TEST_F(LayoutTest, EveryControlStandsAsTheTableSays)
+{
+    ExpectLayout(*window);
+}
+
+// Moved to a monitor of 144 DPI, the window scales every place, size and
+// font by half again.
+TEST_F(LayoutTest, OnAMonitorOfAnotherDpiEverythingIsScaled)
+{
+    RECT outer;
+    GetWindowRect(window->Handle(), &outer);
+    const WindowSettings &settings = MainWindowSettings();
+    RECT suggested{outer.left, outer.top, outer.left + settings.OuterWidth * 3 / 2,
+                   outer.top + settings.OuterHeight * 3 / 2};
+    SendMessageW(window->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), LPARAM(&suggested));
+    ASSERT_EQ(window->Dpi(), 144);
+    EXPECT_EQ(window->Scaled(16), 24);
+    ExpectLayout(*window);
+    GetWindowRect(window->Handle(), &outer);
+    EXPECT_EQ(outer.right - outer.left, settings.OuterWidth * 3 / 2);
+    EXPECT_EQ(outer.bottom - outer.top, settings.OuterHeight * 3 / 2);
 }
 
 TEST_F(LayoutTest, TheWindowHasItsTitleFixedOuterSizeAndPlace)
