@@ -128,7 +128,6 @@ Win32Window::Win32Window(std::function<void(const Text &)> answer)
     const UINT dpi = GetDpiForWindow(m_window);
     m_dpi = dpi != 0 ? int(dpi) : 96;
     Build();
-    PlaceControls();
 }
 
 Win32Window::~Win32Window()
@@ -158,6 +157,9 @@ void Win32Window::Build()
                                              m_window, HMENU(INT_PTR(FirstControlId + index)), instance, nullptr);
         m_controls.push_back({&layout, control});
         SetWindowSubclass(control, ControlProcedure, 1, DWORD_PTR(this));
+        // Font and place before any item or text: each later change of a
+        // drop-down list costs its list a new layout.
+        Place(m_controls.back());
         switch (layout.Kind) {
         case ControlKind::Check:
             SendMessageW(control, BM_SETCHECK, layout.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -220,43 +222,46 @@ void Win32Window::PlaceControls()
 {
     std::map<int, HFONT> old;
     old.swap(m_fonts);
-    for (const Built &built : m_controls) {
-        const ControlLayout &layout = *built.layout;
-        int x = layout.X;
-        int y = layout.Y;
-        if (layout.Parent != nullptr) {
-            const ControlLayout *frame = FindControlLayout(layout.Parent);
-            x += frame->X;
-            y += frame->Y;
-        }
-        SendMessageW(built.control, WM_SETFONT, WPARAM(FontOfHeight(layout.FontPixels)), FALSE);
-        const int height = Scaled(layout.Height);
-        if (layout.Kind == ControlKind::Combo) {
-            // Created with room for the opened list; the closed part is
-            // brought to the table's height through its item height.
-            SetWindowPos(built.control, nullptr, Scaled(x), Scaled(y), Scaled(layout.Width), std::max(Scaled(160), height),
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-            // What the height reads back as need not be what was asked for
-            // (Wine adds a margin), so the asked one is corrected.
-            LRESULT asked = SendMessageW(built.control, CB_GETITEMHEIGHT, WPARAM(-1), 0);
-            for (int attempt = 0; attempt < 4; ++attempt) {
-                RECT closed;
-                GetWindowRect(built.control, &closed);
-                const int difference = height - int(closed.bottom - closed.top);
-
-                if (difference == 0)
-                    break;
-                asked += difference;
-                SendMessageW(built.control, CB_SETITEMHEIGHT, WPARAM(-1), LPARAM(asked));
-            }
-        } else {
-            SetWindowPos(built.control, nullptr, Scaled(x), Scaled(y), Scaled(layout.Width), height,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-    }
+    for (const Built &built : m_controls)
+        Place(built);
     for (const auto &[pixels, font] : old)
         DeleteObject(font);
     InvalidateRect(m_window, nullptr, TRUE);
+}
+
+void Win32Window::Place(const Built &built)
+{
+    const ControlLayout &layout = *built.layout;
+    int x = layout.X;
+    int y = layout.Y;
+    if (layout.Parent != nullptr) {
+        const ControlLayout *frame = FindControlLayout(layout.Parent);
+        x += frame->X;
+        y += frame->Y;
+    }
+    SendMessageW(built.control, WM_SETFONT, WPARAM(FontOfHeight(layout.FontPixels)), FALSE);
+    const int height = Scaled(layout.Height);
+    if (layout.Kind != ControlKind::Combo) {
+        SetWindowPos(built.control, nullptr, Scaled(x), Scaled(y), Scaled(layout.Width), height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    // Created with room for the opened list; the closed part is brought to
+    // the table's height through its item height.
+    SetWindowPos(built.control, nullptr, Scaled(x), Scaled(y), Scaled(layout.Width), std::max(Scaled(160), height),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // What the height reads back as need not be what was asked for (Wine
+    // adds a margin), so the asked one is corrected.
+    LRESULT asked = SendMessageW(built.control, CB_GETITEMHEIGHT, WPARAM(-1), 0);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        RECT closed;
+        GetWindowRect(built.control, &closed);
+        const int difference = height - int(closed.bottom - closed.top);
+        if (difference == 0)
+            break;
+        asked += difference;
+        SendMessageW(built.control, CB_SETITEMHEIGHT, WPARAM(-1), LPARAM(asked));
+    }
 }
 
 void Win32Window::ShowCentred()

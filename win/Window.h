@@ -68,6 +68,7 @@ private:
     LRESULT HandleControlKey(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l);
     void Build();
     void PlaceControls();
+    void Place(const Built &built);
     HFONT FontOfHeight(int pixels);
     void OnCommand(int index, int code);
     void OnDestroy();

@@ -105,7 +105,9 @@ double StartToVisible(std::wstring command, const wchar_t *windowClass)
             ms = MsSince(start);
             break;
         }
-        Sleep(1);
+        // Each look is a request to the Wine server that the starting
+        // program needs too: not too often.
+        Sleep(5);
     }
     if (window != nullptr)
         PostMessageW(window, WM_CLOSE, 0, 0);
