@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -132,4 +133,20 @@ TEST_F(DeviceTest, SilentDeviceSaysTheConnectionFailed)
     EXPECT_FALSE(link->LinkOpen);
     EXPECT_EQ(Shown("ConnButton"), L"CONN");
     ExpectIdleButtons();
+}
+
+// Closed while it waits for the silent device: the connection unwinds
+// without a message, and the window is gone.
+TEST_F(DeviceTest, SilentDeviceClosingWhileConnectingShowsNothing)
+{
+    const HWND main = window->Handle();
+    std::thread user([main] {
+        Sleep(500);
+        PostMessageW(main, WM_CLOSE, 0, 0);
+    });
+    Click("ConnButton");
+    user.join();
+    EXPECT_TRUE(window->Closed());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(link->LinkOpen);
 }

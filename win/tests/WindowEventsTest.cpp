@@ -9,6 +9,7 @@
 #include "WaitUntil.h"
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -229,4 +230,69 @@ TEST_F(EventsTest, ControlsOfAClosedWindowAreHarmless)
     EXPECT_EQ(view.Com1BaudCombo->Selection(), int(BaudTable.size()) - 1);
     view.ShowInfo("not shown");
     EXPECT_TRUE(messages.empty());
+}
+
+// The information box as the window shows it: the text, the caption
+// "Info: ", OK alone, no icon, no owner, and the window disabled meanwhile.
+TEST(InfoBox, IsATaskModalBoxWithOkAloneAndNoIcon)
+{
+    WatchedEvents events(WaitForHandlesPumpingMessages);
+    InstallEvents(&events);
+    {
+        Win32Window window;
+        window.ShowCentred();
+        struct Seen
+        {
+            std::wstring text;
+            int buttons = 0;
+            bool okButton = false;
+            bool icon = false;
+            HWND owner = nullptr;
+            bool windowEnabled = true;
+            bool found = false;
+        } seen;
+        const HWND main = window.Handle();
+        std::thread user([&seen, main] {
+            HWND box = nullptr;
+            for (int i = 0; i < 3000 && box == nullptr; ++i) {
+                box = FindWindowW(L"#32770", L"Info: ");
+                if (box == nullptr || !IsWindowVisible(box)) {
+                    box = nullptr;
+                    Sleep(10);
+                }
+            }
+            if (box == nullptr)
+                return;
+            seen.found = true;
+            wchar_t text[256] = {};
+            GetDlgItemTextW(box, 0xFFFF, text, 256);
+            seen.text = text;
+            seen.owner = GetWindow(box, GW_OWNER);
+            seen.windowEnabled = IsWindowEnabled(main);
+            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                wchar_t kind[32] = {};
+                GetClassNameW(child, kind, 32);
+                const LONG style = GetWindowLongW(child, GWL_STYLE);
+                if (_wcsicmp(kind, L"Button") == 0 && IsWindowVisible(child)) {
+                    ++seen.buttons;
+                    seen.okButton = seen.okButton || GetDlgCtrlID(child) == IDOK;
+                }
+                if (_wcsicmp(kind, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child)
+                    && SendMessageW(child, STM_GETICON, 0, 0) != 0)
+                    seen.icon = true;
+            }
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        window.View().ShowInfo("READ          ");
+        user.join();
+        ASSERT_TRUE(seen.found);
+        EXPECT_EQ(seen.text, L"READ          ");
+        EXPECT_EQ(seen.buttons, 1);
+        EXPECT_TRUE(seen.okButton);
+        EXPECT_FALSE(seen.icon);
+        EXPECT_EQ(seen.owner, nullptr);
+        EXPECT_FALSE(seen.windowEnabled);
+        EXPECT_TRUE(IsWindowEnabled(main));
+    }
+    InstallEvents(nullptr);
 }
