@@ -237,4 +237,16 @@ TEST_F(LayoutTest, TabVisitsTheEnabledTabStopsInTableOrder)
         SendMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
         EXPECT_EQ(GetFocus(), stops[i % stops.size()]) << "after the tab stop " << i - 1;
     }
+
+    // With Shift held, back the other way.
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    for (size_t i = stops.size(); i > 0; --i) {
+        SendMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+        EXPECT_EQ(GetFocus(), stops[i - 1]) << "back from the tab stop " << i % stops.size();
+    }
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
 }
