@@ -1,0 +1,85 @@
+#pragma once
+
+#include "host/Text.h"
+#include "protocol/ToolWindow.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <windows.h>
+
+// The window's controls as the protocol uses them, over Win32's standard
+// controls. Each takes and gives the system's GBK byte texts and converts at
+// its edge: what the program writes reads back byte for byte, what the user
+// types reads back as its GBK bytes. Once the window is gone (Detach) the
+// controls keep their last state in memory, so that an operation that
+// unwinds after the close touches nothing.
+
+std::wstring GbkToWide(const Text &text);
+Text WideToGbk(const std::wstring &text);
+std::wstring WindowTextOf(HWND control);
+
+class Win32Button : public ButtonControl
+{
+public:
+    explicit Win32Button(HWND control) : m_control(control) {}
+    void SetCaption(const Text &caption) override;
+    void SetDisabled(bool disabled) override;
+    Text Caption() const;
+    void Detach() { m_control = nullptr; }
+
+private:
+    HWND m_control;
+    Text m_bytes;
+    std::wstring m_shown;
+};
+
+class Win32Edit : public EditControl
+{
+public:
+    // longestInput: what the user types or pastes is cut to this many GBK
+    // bytes; 0: no limit. The program's own writes are never cut.
+    Win32Edit(HWND control, std::size_t longestInput);
+    Text Content() const override;
+    // EN_CHANGE comes inside SetWindowText; the handler runs exactly once
+    // for the write, also where the control raised no change.
+    void SetContent(const Text &content) override;
+    // The parent's EN_CHANGE for this control.
+    void OnEditChanged();
+    void Detach();
+
+    std::function<void()> OnContentChanged;
+
+private:
+    void RaiseChanged();
+    void CutToLongestInput(std::wstring &now);
+
+    HWND m_control;
+    std::size_t m_longestInput;
+    Text m_bytes;
+    std::wstring m_shown;
+    bool m_writing = false;
+    bool m_changedInWrite = false;
+    bool m_cutting = false;
+};
+
+class Win32Combo : public ComboControl
+{
+public:
+    explicit Win32Combo(HWND control) : m_control(control) {}
+    int Selection() const override;
+    void SetSelection(int index) override;
+    int ItemValue(int index) const override;
+    Text ItemText(int index) const override;
+    int AddItem(const Text &text, int value = 0) override;
+    void Clear() override;
+    int Count() const { return int(m_items.size()); }
+    void Detach();
+
+private:
+    HWND m_control;
+    std::vector<std::pair<Text, int>> m_items;
+    int m_selectionWhenGone = -1;
+};

@@ -1,0 +1,517 @@
+#include "win/Window.h"
+
+#include "layout/WindowLayout.h"
+#include "protocol/Commands.h"
+#include "protocol/Connection.h"
+#include "protocol/Link.h"
+#include "protocol/Operations.h"
+#include "win/PortList.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+namespace {
+
+const wchar_t WindowClass[] = L"TQ5520MainWindow";
+// An accepted choice of PortCombo, handled once the notification is through.
+constexpr UINT WM_PORT_CHOSEN = WM_APP + 1;
+constexpr int FirstControlId = 100;
+
+bool FaceInstalled(const std::wstring &face)
+{
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(wanted.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    bool found = false;
+    const HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        screen, &wanted,
+        [](const LOGFONTW *, const TEXTMETRICW *, DWORD, LPARAM found) -> int {
+            *reinterpret_cast<bool *>(found) = true;
+            return 0;
+        },
+        LPARAM(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+std::wstring ChooseFace()
+{
+    const WindowSettings &settings = MainWindowSettings();
+    const std::wstring face = GbkToWide(settings.FontFace);
+    if (FaceInstalled(face))
+        return face;
+    for (const char *fallback : settings.FallbackFaces) {
+        const std::wstring stand = GbkToWide(fallback);
+        if (FaceInstalled(stand))
+            return stand;
+    }
+    return face;
+}
+
+void RegisterWindowClass(WNDPROC procedure)
+{
+    static const bool registered = [procedure] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hIcon = LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(1));
+        windowClass.hIconSm = windowClass.hIcon;
+        windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+        windowClass.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = WindowClass;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+}
+
+struct ClassAndStyle
+{
+    const wchar_t *className;
+    DWORD style;
+    DWORD extendedStyle;
+};
+
+ClassAndStyle StyleOf(const ControlLayout &layout)
+{
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    if (layout.TabStop)
+        style |= WS_TABSTOP;
+    if (!layout.Enabled)
+        style |= WS_DISABLED;
+    switch (layout.Kind) {
+    case ControlKind::Label:
+        return {L"STATIC", style | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 0};
+    case ControlKind::Button:
+        return {L"BUTTON", style | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER, 0};
+    case ControlKind::Check:
+        return {L"BUTTON", style | BS_AUTOCHECKBOX | BS_LEFT | BS_VCENTER, 0};
+    case ControlKind::Frame:
+        return {L"STATIC", style | SS_OWNERDRAW, 0};
+    case ControlKind::Combo:
+        return {L"COMBOBOX", style | CBS_DROPDOWNLIST | WS_VSCROLL, 0};
+    case ControlKind::Edit: {
+        style |= ES_AUTOHSCROLL | (layout.Align == TextAlign::Centre ? ES_CENTER : ES_LEFT);
+        if (layout.Border == EditBorder::Sunken)
+            return {L"EDIT", style, WS_EX_CLIENTEDGE};
+        return {L"EDIT", style | WS_BORDER, 0};
+    }
+    }
+    return {L"STATIC", style, 0};
+}
+
+COLORREF ColourOf(uint32_t rgb)
+{
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+} // namespace
+
+Win32Window::Win32Window(std::function<void(const Text &)> answer)
+    : m_answer(std::move(answer))
+    , m_closedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+    RegisterWindowClass(Procedure);
+    m_face = ChooseFace();
+    const WindowSettings &settings = MainWindowSettings();
+    m_window = CreateWindowExW(0, WindowClass, GbkToWide(settings.Title).c_str(),
+                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
+                               settings.OuterWidth, settings.OuterHeight, nullptr, nullptr, GetModuleHandleW(nullptr),
+                               this);
+    if (m_window == nullptr) {
+        // Without its window the program cannot run at all.
+        MessageBoxW(nullptr, L"The window could not be created.", L"Info: ", MB_OK | MB_TASKMODAL);
+        ExitProcess(1);
+    }
+    const UINT dpi = GetDpiForWindow(m_window);
+    m_dpi = dpi != 0 ? int(dpi) : 96;
+    Build();
+}
+
+Win32Window::~Win32Window()
+{
+    if (m_window != nullptr) {
+        m_closing = nullptr;
+        DestroyWindow(m_window);
+    }
+    for (const auto &[pixels, font] : m_fonts)
+        DeleteObject(font);
+    CloseHandle(m_closedEvent);
+}
+
+int Win32Window::Scaled(int pixels) const
+{
+    return MulDiv(pixels, m_dpi, 96);
+}
+
+void Win32Window::Build()
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    int index = 0;
+    for (const ControlLayout &layout : MainWindowLayout()) {
+        const ClassAndStyle kind = StyleOf(layout);
+        const std::wstring text = layout.Kind == ControlKind::Edit ? std::wstring() : GbkToWide(layout.StartText);
+        const HWND control = CreateWindowExW(kind.extendedStyle, kind.className, text.c_str(), kind.style, 0, 0, 0, 0,
+                                             m_window, HMENU(INT_PTR(FirstControlId + index)), instance, nullptr);
+        m_controls.push_back({&layout, control});
+        SetWindowSubclass(control, ControlProcedure, 1, DWORD_PTR(this));
+        // Font and place before any item or text: each later change of a
+        // drop-down list costs its list a new layout.
+        Place(m_controls.back());
+        switch (layout.Kind) {
+        case ControlKind::Check:
+            SendMessageW(control, BM_SETCHECK, layout.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            break;
+        case ControlKind::Button:
+            m_buttons[layout.Name] = std::make_unique<Win32Button>(control);
+            m_buttons[layout.Name]->SetCaption(layout.StartText);
+            break;
+        case ControlKind::Edit:
+            m_edits[layout.Name] = std::make_unique<Win32Edit>(control, layout.LongestInput);
+            m_edits[layout.Name]->SetContent(layout.StartText);
+            break;
+        case ControlKind::Combo: {
+            auto combo = std::make_unique<Win32Combo>(control);
+            switch (layout.Items) {
+            case ComboItems::Baud:
+                for (const Text &item : BaudTable)
+                    combo->AddItem(item);
+                break;
+            case ComboItems::Parity:
+                for (const Text &item : ParityTable)
+                    combo->AddItem(item);
+                break;
+            case ComboItems::Ports:
+                for (int n = 1; n <= 9; ++n)
+                    combo->AddItem("COM" + std::to_string(n), n);
+                combo->SetSelection(2);
+                break;
+            case ComboItems::None:
+                break;
+            }
+            m_combos[layout.Name] = std::move(combo);
+            break;
+        }
+        case ControlKind::Label:
+        case ControlKind::Frame:
+            break;
+        }
+        ++index;
+    }
+    // Frames behind every control, so that none draws over one. The order
+    // of the rest, the order of the tab stops, stays the table's.
+    for (const Built &built : m_controls) {
+        if (built.layout->Kind == ControlKind::Frame)
+            SetWindowPos(built.control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+HFONT Win32Window::FontOfHeight(int pixels)
+{
+    HFONT &font = m_fonts[pixels];
+    if (font == nullptr)
+        font = CreateFontW(-Scaled(pixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, m_face.c_str());
+    return font;
+}
+
+// Places every control and gives it its font, at the window's DPI.
+void Win32Window::PlaceControls()
+{
+    std::map<int, HFONT> old;
+    old.swap(m_fonts);
+    for (const Built &built : m_controls)
+        Place(built);
+    for (const auto &[pixels, font] : old)
+        DeleteObject(font);
+    InvalidateRect(m_window, nullptr, TRUE);
+}
+
+void Win32Window::Place(const Built &built)
+{
+    const ControlLayout &layout = *built.layout;
+    int x = layout.X;
+    int y = layout.Y;
+    if (layout.Parent != nullptr) {
+        const ControlLayout *frame = FindControlLayout(layout.Parent);
+        x += frame->X;
+        y += frame->Y;
+    }
+    SendMessageW(built.control, WM_SETFONT, WPARAM(FontOfHeight(layout.FontPixels)), FALSE);
+    const int height = Scaled(layout.Height);
+    if (layout.Kind != ControlKind::Combo) {
+        SetWindowPos(built.control, nullptr, Scaled(x), Scaled(y), Scaled(layout.Width), height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    // Created with room for the opened list; the closed part is brought to
+    // the table's height through its item height.
+    SetWindowPos(built.control, nullptr, Scaled(x), Scaled(y), Scaled(layout.Width), std::max(Scaled(160), height),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // What the height reads back as need not be what was asked for (Wine
+    // adds a margin), so the asked one is corrected.
+    LRESULT asked = SendMessageW(built.control, CB_GETITEMHEIGHT, WPARAM(-1), 0);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        RECT closed;
+        GetWindowRect(built.control, &closed);
+        const int difference = height - int(closed.bottom - closed.top);
+        if (difference == 0)
+            break;
+        asked += difference;
+        SendMessageW(built.control, CB_SETITEMHEIGHT, WPARAM(-1), LPARAM(asked));
+    }
+}
+
+void Win32Window::ShowCentred()
+{
+    const WindowSettings &settings = MainWindowSettings();
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(m_window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT &area = monitor.rcWork;
+    const int width = Scaled(settings.OuterWidth);
+    const int height = Scaled(settings.OuterHeight);
+    SetWindowPos(m_window, nullptr, area.left + (area.right - area.left - width) / 2,
+                 area.top + (area.bottom - area.top - height) / 2, width, height, SWP_NOZORDER);
+    ShowWindow(m_window, SW_SHOWNORMAL);
+    UpdateWindow(m_window);
+    for (const Built &built : m_controls) {
+        if ((GetWindowLongW(built.control, GWL_STYLE) & (WS_TABSTOP | WS_DISABLED)) == WS_TABSTOP) {
+            SetFocus(built.control);
+            break;
+        }
+    }
+}
+
+HWND Win32Window::Control(const char *name) const
+{
+    if (m_closed)
+        return nullptr;
+    for (const Built &built : m_controls) {
+        if (std::strcmp(built.layout->Name, name) == 0)
+            return built.control;
+    }
+    return nullptr;
+}
+
+const Win32Window::Built *Win32Window::Find(HWND control) const
+{
+    for (const Built &built : m_controls) {
+        if (built.control == control)
+            return &built;
+    }
+    return nullptr;
+}
+
+ToolWindow Win32Window::View()
+{
+    ToolWindow view;
+    view.PortCombo = m_combos.at("PortCombo").get();
+    view.ConnButton = m_buttons.at("ConnButton").get();
+    view.VersionEdit = m_edits.at("VersionEdit").get();
+    view.Com1BaudCombo = m_combos.at("Com1BaudCombo").get();
+    view.Com1ParityCombo = m_combos.at("Com1ParityCombo").get();
+    view.Com2BaudCombo = m_combos.at("Com2BaudCombo").get();
+    view.Com2ParityCombo = m_combos.at("Com2ParityCombo").get();
+    view.Com3BaudCombo = m_combos.at("Com3BaudCombo").get();
+    view.Com3ParityCombo = m_combos.at("Com3ParityCombo").get();
+    view.Com4BaudCombo = m_combos.at("Com4BaudCombo").get();
+    view.Com4ParityCombo = m_combos.at("Com4ParityCombo").get();
+    view.TimeoutEdit = m_edits.at("TimeoutEdit").get();
+    view.IntervalEdit = m_edits.at("IntervalEdit").get();
+    view.ReadButton = m_buttons.at("ReadButton").get();
+    view.SetButton = m_buttons.at("SetButton").get();
+    view.SendButton = m_buttons.at("SendButton").get();
+    view.SendTextEdit = m_edits.at("SendTextEdit").get();
+    view.ReceiveTextEdit = m_edits.at("ReceiveTextEdit").get();
+    view.ShowInfo = [this](const Text &text) { ShowInfo(text); };
+    return view;
+}
+
+// Every event of the window and the routine it runs, in one place.
+void Win32Window::WireTo(Link &link, PortDirectory &ports)
+{
+    Link *l = &link;
+    PortDirectory *p = &ports;
+    const auto indexOf = [this](const char *name) {
+        for (size_t i = 0; i < m_controls.size(); ++i) {
+            if (std::strcmp(m_controls[i].layout->Name, name) == 0)
+                return int(i);
+        }
+        return -1;
+    };
+    m_portListOpening = [this, p] { RefreshPortList(*p); };
+    m_portSelected = [l] { OnPortSelected(*l); };
+    m_clicked[indexOf("ConnButton")] = [l] { ToggleConnection(*l); };
+    m_clicked[indexOf("ReadButton")] = [l] { OnReadClicked(*l); };
+    m_clicked[indexOf("SetButton")] = [l] { OnSetClicked(*l); };
+    m_clicked[indexOf("SendButton")] = [l] { OnSendClicked(*l); };
+    m_edits.at("IntervalEdit")->OnContentChanged = [l] { OnIntervalChanged(l->Window); };
+    m_edits.at("TimeoutEdit")->OnContentChanged = [l] { OnTimeoutChanged(l->Window); };
+    m_closing = [l] { BeginClosing(*l); };
+}
+
+void Win32Window::RefreshPortList(PortDirectory &ports)
+{
+    ::RefreshPortList(*m_combos.at("PortCombo"), ports);
+}
+
+void Win32Window::ShowInfo(const Text &text)
+{
+    if (m_closed)
+        return;
+    if (m_answer) {
+        m_answer(text);
+        return;
+    }
+    MessageBoxW(nullptr, GbkToWide(text).c_str(), L"Info: ", MB_OK | MB_TASKMODAL);
+}
+
+LRESULT CALLBACK Win32Window::Procedure(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == WM_NCCREATE) {
+        auto *self = static_cast<Win32Window *>(reinterpret_cast<CREATESTRUCTW *>(l)->lpCreateParams);
+        self->m_window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, LONG_PTR(self));
+    }
+    auto *self = reinterpret_cast<Win32Window *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcW(window, message, w, l);
+    return self->Handle(message, w, l);
+}
+
+LRESULT Win32Window::Handle(UINT message, WPARAM w, LPARAM l)
+{
+    switch (message) {
+    case WM_COMMAND: {
+        const int index = int(LOWORD(w)) - FirstControlId;
+        if (l != 0 && index >= 0 && index < int(m_controls.size()))
+            OnCommand(index, HIWORD(w));
+        return 0;
+    }
+    case WM_PORT_CHOSEN:
+        if (m_portSelected && !m_closed)
+            m_portSelected();
+        return 0;
+    case WM_CTLCOLORSTATIC: {
+        const Built *built = Find(HWND(l));
+        if (built == nullptr || built->layout->Kind == ControlKind::Edit)
+            break;
+        const HDC dc = HDC(w);
+        SetTextColor(dc, ColourOf(built->layout->TextColour));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_DRAWITEM: {
+        // A frame: a plain black outline one pixel wide, not filled.
+        const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(l);
+        FrameRect(item->hDC, &item->rcItem, HBRUSH(GetStockObject(BLACK_BRUSH)));
+        return TRUE;
+    }
+    case WM_KEYDOWN:
+        if (w == VK_ESCAPE) {
+            PostMessageW(m_window, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        break;
+    case WM_DPICHANGED: {
+        m_dpi = HIWORD(w);
+        const RECT *suggested = reinterpret_cast<const RECT *>(l);
+        SetWindowPos(m_window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceControls();
+        return 0;
+    }
+    case WM_DESTROY:
+        OnDestroy();
+        return 0;
+    default:
+        break;
+    }
+    // No handler for the close request: closing is never refused.
+    return DefWindowProcW(m_window, message, w, l);
+}
+
+void Win32Window::OnCommand(int index, int code)
+{
+    const ControlLayout &layout = *m_controls[size_t(index)].layout;
+    switch (layout.Kind) {
+    case ControlKind::Edit:
+        if (code == EN_CHANGE)
+            m_edits.at(layout.Name)->OnEditChanged();
+        break;
+    case ControlKind::Button:
+        if (code == BN_CLICKED && m_clicked.count(index))
+            m_clicked[index]();
+        break;
+    case ControlKind::Combo:
+        // Only PortCombo has handlers. Its list is refilled before it opens;
+        // a final choice is handled after the notification, through the queue.
+        if (std::strcmp(layout.Name, "PortCombo") != 0)
+            break;
+        if (code == CBN_DROPDOWN && m_portListOpening)
+            m_portListOpening();
+        else if (code == CBN_SELENDOK)
+            PostMessageW(m_window, WM_PORT_CHOSEN, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void Win32Window::OnDestroy()
+{
+    m_closed = true;
+    SetEvent(m_closedEvent);
+    for (auto &[name, edit] : m_edits)
+        edit->Detach();
+    for (auto &[name, combo] : m_combos)
+        combo->Detach();
+    for (auto &[name, button] : m_buttons)
+        button->Detach();
+    if (m_closing)
+        m_closing();
+    m_window = nullptr;
+}
+
+LRESULT CALLBACK Win32Window::ControlProcedure(HWND control, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR self)
+{
+    auto *window = reinterpret_cast<Win32Window *>(self);
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(control, ControlProcedure, 1);
+        return DefSubclassProc(control, message, w, l);
+    }
+    const Built *built = window->Find(control);
+    if (built == nullptr)
+        return DefSubclassProc(control, message, w, l);
+    return window->HandleControlKey(control, *built->layout, message, w, l);
+}
+
+// Escape closes the window from any control, Tab moves between the tab
+// stops, and the number boxes take only digits and minus from the keyboard.
+LRESULT Win32Window::HandleControlKey(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l)
+{
+    const bool listOpen = layout.Kind == ControlKind::Combo && SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0);
+    if (message == WM_KEYDOWN && w == VK_ESCAPE && !listOpen) {
+        PostMessageW(m_window, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (message == WM_KEYDOWN && w == VK_TAB) {
+        const bool back = GetKeyState(VK_SHIFT) < 0;
+        if (const HWND next = GetNextDlgTabItem(m_window, control, back))
+            SetFocus(next);
+        return 0;
+    }
+    if (message == WM_CHAR && (w == VK_ESCAPE || w == VK_TAB) && !listOpen)
+        return 0;
+    if (message == WM_CHAR && layout.DigitsOnly) {
+        // Delete with Ctrl comes as 0x7F: a control key like Backspace.
+        const bool printable = w >= 32 && w != 0x7F;
+        const bool allowed = (w >= L'0' && w <= L'9') || w == L'-';
+        if (printable && !allowed)
+            return 0;
+    }
+    return DefSubclassProc(control, message, w, l);
+}

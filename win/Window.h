@@ -1,0 +1,93 @@
+#pragma once
+
+#include "host/Text.h"
+#include "protocol/ToolWindow.h"
+#include "win/Controls.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+struct ControlLayout;
+class Link;
+class PortDirectory;
+
+// The one fixed window on Windows, built from the layout table with the
+// standard controls. Frames are drawn outlines behind their controls; the
+// controls are the window's own children, placed at the frame's corner plus
+// their place in it, so that every notification comes to the window. Sizes
+// are the table's at 96 DPI, scaled for the monitor the window is on.
+class Win32Window
+{
+public:
+    // Messages go to answer instead of a box when one is given.
+    explicit Win32Window(std::function<void(const Text &)> answer = nullptr);
+    ~Win32Window();
+    Win32Window(const Win32Window &) = delete;
+    Win32Window &operator=(const Win32Window &) = delete;
+
+    HWND Handle() const { return m_window; }
+    // The control of that layout name; nullptr once the window is gone.
+    HWND Control(const char *name) const;
+    ToolWindow View();
+    // Connects every control event to the routine it runs.
+    void WireTo(Link &link, PortDirectory &ports);
+    // Rebuilds the port list from the ports present now; selects the first.
+    void RefreshPortList(PortDirectory &ports);
+    // Shows the window with its outer frame centred on its monitor.
+    void ShowCentred();
+    // The information box: the text, caption "Info: ", OK only, no icon, no
+    // owner, modal for the thread. Nothing once the window has closed.
+    void ShowInfo(const Text &text);
+    // The user has closed the window (close box, system menu or Escape).
+    bool Closed() const { return m_closed; }
+    // Signalled once the window has closed: a wait that has already handled
+    // the close among other messages ends on it.
+    HANDLE ClosedEvent() const { return m_closedEvent; }
+    int Dpi() const { return m_dpi; }
+    // The face the controls' fonts ask for: the table's, or where the system
+    // lacks it, the first stand-in it has.
+    const std::wstring &FontFace() const { return m_face; }
+    // Pixels at the window's DPI for a length in pixels at 96 DPI.
+    int Scaled(int pixels) const;
+
+private:
+    struct Built
+    {
+        const ControlLayout *layout;
+        HWND control;
+    };
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    static LRESULT CALLBACK ControlProcedure(HWND control, UINT message, WPARAM w, LPARAM l, UINT_PTR id, DWORD_PTR self);
+    LRESULT Handle(UINT message, WPARAM w, LPARAM l);
+    LRESULT HandleControlKey(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l);
+    void Build();
+    void PlaceControls();
+    void Place(const Built &built);
+    HFONT FontOfHeight(int pixels);
+    void OnCommand(int index, int code);
+    void OnDestroy();
+    const Built *Find(HWND control) const;
+
+    std::function<void(const Text &)> m_answer;
+    HWND m_window = nullptr;
+    int m_dpi = 96;
+    std::wstring m_face;
+    bool m_closed = false;
+    HANDLE m_closedEvent;
+    std::vector<Built> m_controls;
+    std::map<int, HFONT> m_fonts; // by height at 96 DPI
+    std::map<std::string, std::unique_ptr<Win32Edit>> m_edits;
+    std::map<std::string, std::unique_ptr<Win32Combo>> m_combos;
+    std::map<std::string, std::unique_ptr<Win32Button>> m_buttons;
+
+    std::map<int, std::function<void()>> m_clicked; // by control index
+    std::function<void()> m_portListOpening;
+    std::function<void()> m_portSelected;
+    std::function<void()> m_closing;
+};

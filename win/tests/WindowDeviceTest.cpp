@@ -1,0 +1,152 @@
+// The window against the simulated device, which Wine maps to the COM port
+// named in TQ5520_DEVICE_COM (scripts/wine-with-sim): the user's clicks as
+// the window receives them, the outcome on the controls and in the boxes.
+
+#include "host/Delay.h"
+#include "protocol/Commands.h"
+#include "protocol/Messages.h"
+#include "WindowFixture.h"
+#include "WaitUntil.h"
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+class DeviceTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        const char *number = std::getenv("TQ5520_DEVICE_COM");
+        ASSERT_NE(number, nullptr) << "run through scripts/wine-with-sim";
+        ChoosePort(std::atoi(number));
+    }
+
+    // As the user does: open the list, pick the port, press Enter.
+    void ChoosePort(int number)
+    {
+        const HWND list = Control("PortCombo");
+        SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
+        ComboControl &combo = *link->Window.PortCombo;
+        int index = -1;
+        for (int i = 0; combo.ItemValue(i) != -1; ++i) {
+            if (combo.ItemValue(i) == number)
+                index = i;
+        }
+        ASSERT_NE(index, -1) << "COM" << number << " is not listed";
+        SendMessageW(list, CB_SETCURSEL, WPARAM(index), 0);
+        SendMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_TRUE(WaitUntil([&] { return link->SerialPort.PortNumber() == number; }));
+    }
+
+    Text Selected(const char *name) const
+    {
+        const auto *combo = dynamic_cast<const Win32Combo *>(ComboNamed(name));
+        return combo->ItemText(combo->Selection());
+    }
+
+    ComboControl *ComboNamed(const std::string &name) const
+    {
+        const ToolWindow &w = link->Window;
+        const std::pair<const char *, ComboControl *> combos[] = {
+            {"Com1BaudCombo", w.Com1BaudCombo}, {"Com1ParityCombo", w.Com1ParityCombo},
+            {"Com2BaudCombo", w.Com2BaudCombo}, {"Com2ParityCombo", w.Com2ParityCombo},
+            {"Com3BaudCombo", w.Com3BaudCombo}, {"Com3ParityCombo", w.Com3ParityCombo},
+            {"Com4BaudCombo", w.Com4BaudCombo}, {"Com4ParityCombo", w.Com4ParityCombo}};
+        for (const auto &[n, combo] : combos) {
+            if (name == n)
+                return combo;
+        }
+        return nullptr;
+    }
+
+    void ExpectIdleButtons()
+    {
+        for (const char *button : {"ConnButton", "ReadButton", "SetButton", "SendButton"})
+            EXPECT_TRUE(IsWindowEnabled(Control(button))) << button;
+        EXPECT_EQ(Shown("ReadButton"), L"READ");
+        EXPECT_EQ(Shown("SetButton"), L"SET ");
+        EXPECT_EQ(Shown("SendButton"), L"SEND");
+    }
+};
+
+} // namespace
+
+TEST_F(DeviceTest, ConnectReadSetSendAndDisconnect)
+{
+    // Connecting reads the version and the configuration into the window.
+    Click("ConnButton");
+    EXPECT_TRUE(messages.empty());
+    ASSERT_TRUE(link->LinkOpen);
+    EXPECT_NE(Shown("VersionEdit"), L"");
+    EXPECT_EQ(Selected("Com1BaudCombo"), "9600");
+    EXPECT_EQ(Selected("Com4ParityCombo"), "none");
+    EXPECT_EQ(Shown("TimeoutEdit"), L"1000");
+    EXPECT_EQ(link->Window.IntervalEdit->Content(), "500\r\n"); // the last field as the device sent it
+    ExpectIdleButtons();
+
+    // SET sends what the window shows; the user picks and types it.
+    SendMessageW(Control("Com2BaudCombo"), CB_SETCURSEL, 7, 0); // 115200
+    SendMessageW(Control("Com3ParityCombo"), CB_SETCURSEL, 2, 0); // even
+    SendMessageW(Control("TimeoutEdit"), EM_SETSEL, 0, -1);
+    for (const wchar_t key : std::wstring(L"2500"))
+        SendMessageW(Control("TimeoutEdit"), WM_CHAR, key, 0);
+    Click("SetButton");
+    EXPECT_TRUE(messages.empty());
+    ExpectIdleButtons();
+
+    // READ brings the device's configuration back over what the window shows.
+    SendMessageW(Control("Com2BaudCombo"), CB_SETCURSEL, 0, 0);
+    SendMessageW(Control("Com3ParityCombo"), CB_SETCURSEL, WPARAM(-1), 0);
+    link->Window.TimeoutEdit->SetContent("7");
+    Click("ReadButton");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Selected("Com2BaudCombo"), "115200");
+    EXPECT_EQ(Selected("Com3ParityCombo"), "even");
+    EXPECT_EQ(Shown("TimeoutEdit"), L"2500");
+    ExpectIdleButtons();
+
+    // SEND puts the line out; the answer shows when it comes.
+    SetWindowTextW(Control("SendTextEdit"), L"+++@@@AAA=Ver");
+    Click("SendButton");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(WaitUntil([&] { return !Shown("ReceiveTextEdit").empty(); }));
+    EXPECT_EQ(Shown("ReceiveTextEdit"), Shown("VersionEdit"));
+
+    // Disconnecting sends the device back to working mode.
+    Click("ConnButton");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(link->LinkOpen);
+    EXPECT_FALSE(link->InSettingMode);
+    EXPECT_EQ(Shown("ConnButton"), L"CONN");
+    ExpectIdleButtons();
+}
+
+// Run against a device that answers nothing (wine-with-sim ... --misbehave silent).
+TEST_F(DeviceTest, SilentDeviceSaysTheConnectionFailed)
+{
+    Click("ConnButton");
+    EXPECT_EQ(messages, std::vector<Text>{ConnectionFailedMessage});
+    EXPECT_FALSE(link->LinkOpen);
+    EXPECT_EQ(Shown("ConnButton"), L"CONN");
+    ExpectIdleButtons();
+}
+
+// Closed while it waits for the silent device: the connection unwinds
+// without a message, and the window is gone.
+TEST_F(DeviceTest, SilentDeviceClosingWhileConnectingShowsNothing)
+{
+    const HWND main = window->Handle();
+    std::thread user([main] {
+        Sleep(500);
+        PostMessageW(main, WM_CLOSE, 0, 0);
+    });
+    Click("ConnButton");
+    user.join();
+    EXPECT_TRUE(window->Closed());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(link->LinkOpen);
+}
