@@ -493,8 +493,12 @@ LRESULT CALLBACK Win32Window::ControlProcedure(HWND control, UINT message, WPARA
 // stops, and the number boxes take only digits and minus from the keyboard.
 LRESULT Win32Window::HandleControlKey(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l)
 {
-    const bool listOpen = layout.Kind == ControlKind::Combo && SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0);
-    if (message == WM_KEYDOWN && w == VK_ESCAPE && !listOpen) {
+    // Asked only for the keys it decides: asking costs a message of its own
+    // through this procedure, for every message the control gets.
+    const auto listOpen = [&] {
+        return layout.Kind == ControlKind::Combo && SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    };
+    if (message == WM_KEYDOWN && w == VK_ESCAPE && !listOpen()) {
         PostMessageW(m_window, WM_CLOSE, 0, 0);
         return 0;
     }
@@ -504,7 +508,7 @@ LRESULT Win32Window::HandleControlKey(HWND control, const ControlLayout &layout,
             SetFocus(next);
         return 0;
     }
-    if (message == WM_CHAR && (w == VK_ESCAPE || w == VK_TAB) && !listOpen)
+    if (message == WM_CHAR && (w == VK_ESCAPE || w == VK_TAB) && !listOpen())
         return 0;
     if (message == WM_CHAR && layout.DigitsOnly) {
         // Delete with Ctrl comes as 0x7F: a control key like Backspace.
