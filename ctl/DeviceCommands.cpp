@@ -4,6 +4,7 @@
 #include "ctl/Files.h"
 #include "ctl/Interruptions.h"
 #include "ctl/EachPort.h"
+#include "ctl/Station.h"
 #include "host/Encoding.h"
 #include "host/Events.h"
 #include "host/PortDirectory.h"
@@ -418,6 +419,8 @@ int RunDeviceCommand(const Request &request, PortDirectory &ports, WaitHandle in
     Configuration fromFile;
     if (!CheckRequestFiles(request, fromFile, err))
         return BadInput;
+    if (request.command == Request::Command::Station)
+        return RunStation(request, fromFile, ports, interruptions, out, err);
     // From here on a device may enter setting mode: a signal must not end
     // the program before it is sent back.
     DeferInterruptions();

@@ -1,12 +1,12 @@
 // tq5520ctl on several devices at once, as a production bench runs it,
 // against simulated devices over ptys.
 
+#include "ProgramRun.h"
 #include "protocol/Commands.h"
 #include "sim/Simulator.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -17,46 +17,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-struct Result
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-QStringList Arguments(const std::vector<std::string> &arguments)
-{
-    QStringList list;
-    for (const std::string &argument : arguments)
-        list << QString::fromStdString(argument);
-    return list;
-}
-
-Result Collect(QProcess &program)
-{
-    Result result;
-    if (!program.waitForFinished(120000)) {
-        program.kill();
-        program.waitForFinished();
-        return result;
-    }
-    result.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    result.out = program.readAllStandardOutput().toStdString();
-    result.err = program.readAllStandardError().toStdString();
-    return result;
-}
-
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The JSON lines by port.
 std::map<std::string, QJsonObject> ByPort(const std::string &out)
 {
@@ -66,16 +26,6 @@ std::map<std::string, QJsonObject> ByPort(const std::string &out)
         objects[object.value("port").toString().toStdString()] = object;
     }
     return objects;
-}
-
-bool GotLine(const Simulator &sim, const std::function<bool(const Text &)> &wanted)
-{
-    return sim.WaitForLog(
-        [&](const std::vector<SimEvent> &log) {
-            return std::any_of(log.begin(), log.end(),
-                               [&](const SimEvent &e) { return e.kind == SimEvent::Kind::Line && wanted(e.text); });
-        },
-        30s);
 }
 
 // Four devices that answer at once and are always ready to connect, at
