@@ -167,3 +167,10 @@ TEST_F(SeveralPorts, AnInterruptionSendsEveryDeviceBackToWorkingMode)
     EXPECT_TRUE(EndedInWorkingMode(0));
     EXPECT_TRUE(EndedInWorkingMode(1));
 }
+
+// Under ThreadSanitizer: these tests start tq5520ctl from a process that
+// runs threads (the simulated devices'); the child only runs exec.
+extern "C" const char *__tsan_default_options()
+{
+    return "die_after_fork=0";
+}
