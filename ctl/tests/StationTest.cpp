@@ -33,7 +33,7 @@ size_t Writes(const Simulator &sim)
 }
 
 // The device was sent back to working mode and has been offered setting mode
-// in vain twice since: the station has let it be.
+// in vain since: the station let it be until its first seconds were over.
 bool OfferedInVainAfterwards(const Simulator &sim)
 {
     return sim.WaitForLog(
@@ -43,7 +43,7 @@ bool OfferedInVainAfterwards(const Simulator &sim)
             });
             return back != log.rend() && std::count_if(log.rbegin(), back, [](const SimEvent &e) {
                                              return e.kind == SimEvent::Kind::Line && e.text == EnterSettingCommand;
-                                         }) >= 2;
+                                         }) >= 1;
         },
         60s);
 }
