@@ -5,6 +5,7 @@
 #include "ctl/Interruptions.h"
 #include "host/HandleWait.h"
 #include "host/PortDirectory.h"
+#include "host/WatchedEvents.h"
 
 #include <algorithm>
 #include <atomic>
@@ -52,6 +53,7 @@ int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDir
     std::vector<std::thread> threads;
     for (const int number : numbers) {
         threads.emplace_back([&, number] {
+            const OwnEvents events;
             // The messages are in the device's line.
             std::ostringstream messages;
             const DeviceResult result = WorkOnDevice(request, number, fromFile, ports, stopRequest, nullptr, messages);

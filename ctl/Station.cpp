@@ -7,6 +7,7 @@
 #include "ctl/Interruptions.h"
 #include "host/HandleWait.h"
 #include "host/PortDirectory.h"
+#include "host/WatchedEvents.h"
 
 #include <algorithm>
 #include <atomic>
@@ -110,6 +111,7 @@ private:
 
     void Serve(int number)
     {
+        const OwnEvents events;
         const std::string name = "COM" + std::to_string(number);
         const StopRequest stop{m_stop.Handle(), [this] { return m_signal.load(); }, true};
         bool present = true;
