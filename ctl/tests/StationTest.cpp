@@ -235,3 +235,19 @@ TEST_F(Station, ALogThatCannotBeWrittenFailsAtOnce)
     }
     EXPECT_TRUE(sim.Lines().empty());
 }
+
+// A record that cannot be written (the disk is full) stops the station once
+// the device in hand is back in working mode: no device is taken without its
+// record.
+TEST_F(Station, ARecordThatCannotBeWrittenStopsTheStation)
+{
+    Simulator &sim = Device(66);
+    QProcess program;
+    program.start(QStringLiteral(TQ5520CTL),
+                  Arguments({"station", "--from", Path("wanted.json"), "--log", "/dev/full", "--port", "COM66"}));
+    const Result r = Collect(program);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("the record of the device on COM66 could not be written"), std::string::npos) << r.err;
+    EXPECT_EQ(Writes(sim), 1u);
+    EXPECT_EQ(sim.Lines().back(), LeaveSettingCommand);
+}
