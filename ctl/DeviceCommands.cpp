@@ -149,6 +149,12 @@ public:
         m_result.portNumber = portNumber;
         m_link.SerialPort.SetPortNumber(portNumber);
         SetLineSettings(m_link);
+        // The station offers setting mode on every port all day: the reopen,
+        // half a second for the answer, then a second's rest. One offer every
+        // 1.7 s still hits a device's first five seconds twice, and the reply
+        // wait's 20-ms steps, the station's main cost, run a third of the time.
+        if (request.command == Request::Command::Station)
+            m_link.OfferRestMs = 1000;
         // An interruption ends the waits of what runs, like a closing window;
         // then the device is still sent back to working mode.
         ThreadEvents().Watch(m_stop.handle, [this] {

@@ -25,11 +25,6 @@ using namespace std::chrono_literals;
 // on. Once it is done it is not offered setting mode again until they are
 // over, so that it is not taken twice; the half second is for the clocks.
 constexpr auto HoldOff = 5500ms;
-// Each round offers setting mode once, as --wait does (the reopen, then half
-// a second for the answer), then the port rests: one offer every 1.7 s hits
-// a device's first five seconds twice, and the reply wait's 20-ms steps, the
-// station's main cost, run for less than a third of the time.
-constexpr auto Rest = 1s;
 // How often a port that is not there is looked for, and the list of ports
 // for new ones.
 constexpr auto LookAgain = 1s;
@@ -42,8 +37,8 @@ public:
         : m_request(request), m_fromFile(fromFile), m_ports(ports), m_log(log)
     {
         m_request.command = Request::Command::Station;
-        // One offer a round.
-        m_request.wait = std::chrono::milliseconds(1);
+        // Offered on and on; the hour only bounds one round.
+        m_request.wait = std::chrono::hours(1);
     }
 
     ~Station()
@@ -125,8 +120,6 @@ private:
                         Say(false, "tq5520ctl: " + name + " is gone; it is offered again when it is back\n");
                     present = false;
                     Pause(Clock::now() + LookAgain);
-                } else {
-                    Pause(Clock::now() + Rest);
                 }
                 continue;
             }
