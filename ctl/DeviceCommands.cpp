@@ -155,6 +155,11 @@ public:
         // wait's 20-ms steps, the station's main cost, run a third of the time.
         if (request.command == Request::Command::Station)
             m_link.OfferRestMs = 1000;
+        // Every command is shown in SendTextEdit just before it goes out.
+        m_window.SendTextEdit.OnChanged = [this] {
+            if (m_window.SendTextEdit.Content() == EnterSettingCommand)
+                m_result.lastOffer = std::chrono::steady_clock::now();
+        };
         // An interruption ends the waits of what runs, like a closing window;
         // then the device is still sent back to working mode.
         ThreadEvents().Watch(m_stop.handle, [this] {

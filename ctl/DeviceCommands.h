@@ -47,6 +47,9 @@ struct DeviceResult
     std::optional<Configuration> left;  // set: as read back, or as written without the read-back
     std::string message;          // why it failed; send: what the device answered
     std::chrono::steady_clock::time_point started, connected, finished;
+    // When the setting-mode command that the device accepted went out: the
+    // station's device began there, not when the port began offering.
+    std::chrono::steady_clock::time_point lastOffer;
 };
 
 // What the files of the request hold, checked before anything is sent.

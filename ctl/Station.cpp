@@ -126,13 +126,16 @@ private:
             if (!present)
                 Say(false, "tq5520ctl: " + name + " is back\n");
             present = true;
+            DeviceResult device = result;
+            // Its seconds count from the offer it took, not from when the port began offering.
+            device.started = result.lastOffer;
             std::string error;
             bool recorded = false;
             {
                 const std::lock_guard lock(m_logMutex);
-                recorded = m_log.Append(StationRecord(result, UtcNow()), error);
+                recorded = m_log.Append(StationRecord(device, UtcNow()), error);
             }
-            Say(true, DeviceLine(result, false), result.status != Done);
+            Say(true, DeviceLine(device, false), device.status != Done);
             if (!recorded) {
                 Say(false, "tq5520ctl: the record of the device on " + name + " could not be written (" + error +
                                "); the station stops\n", true);
