@@ -5,6 +5,7 @@
 #include "host/Utf8.h"
 #include "protocol/Commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -12,9 +13,11 @@
 const char *const Usage =
     "Usage:\n"
     "  tq5520ctl ports\n"
-    "  tq5520ctl read --port COMn [--json] [--out FILE] [--wait SECONDS]\n"
-    "  tq5520ctl set  --port COMn (--from FILE | FIELD OPTIONS) [--no-verify] [--wait SECONDS]\n"
-    "  tq5520ctl send --port COMn [--wait SECONDS] TEXT\n"
+    "  tq5520ctl read --port PORTS [--json] [--out FILE] [--wait SECONDS]\n"
+    "  tq5520ctl set  --port PORTS (--from FILE | FIELD OPTIONS) [--no-verify] [--json]\n"
+    "                 [--wait SECONDS]\n"
+    "  tq5520ctl send --port PORTS [--json] [--wait SECONDS] TEXT\n"
+    "  tq5520ctl station --from FILE --log FILE [--port PORTS]\n"
     "  tq5520ctl --help | --version\n"
     "\n"
     "Reads and writes the configuration of a TQ-5520 over a serial port, as the tq5520\n"
@@ -28,6 +31,13 @@ const char *const Usage =
     "                    read --out, or single fields with FIELD OPTIONS; then read it\n"
     "                    back and compare (unless --no-verify)\n"
     "  send              send TEXT and CR LF, and print what the device answers\n"
+    "  station           a production bench: until interrupted, catch every device\n"
+    "                    switched on at one of the ports, write the configuration of\n"
+    "                    --from, read it back, send the device back to working mode\n"
+    "                    and append a JSON line for it to the --log FILE (synced to\n"
+    "                    the disk before the port takes the next device); ports that\n"
+    "                    appear join (with --port all, the default), ports that go\n"
+    "                    away come back; one line per device on the output\n"
     "\n"
     "FIELD OPTIONS:\n"
     "  --com1 .. --com4 BAUD,PARITY   or only BAUD or only PARITY, e.g. --com1 115200,even\n"
@@ -35,14 +45,24 @@ const char *const Usage =
     "                    PARITY: none odd even\n"
     "  --timeout N, --interval N      whole numbers from 0 to 10000\n"
     "\n"
-    "  --port COMn       the port, named as the window names it (see ports)\n"
+    "  --port PORTS      a port named as the window names it (see ports), several\n"
+    "                    as COM3,COM4 or with --port again, or all: every port\n"
+    "                    present at the start. With several ports each device is\n"
+    "                    worked on at the same time on its own connection, and one\n"
+    "                    line per device tells its port, version, result and\n"
+    "                    seconds as it finishes (--json: one JSON object per line\n"
+    "                    with port, result, exit, version, configuration, message)\n"
     "  --wait SECONDS    until the device answers or the time is up, keep offering the\n"
     "                    setting-mode command, so that the device can be switched on\n"
     "                    meanwhile: it accepts it only in its first five seconds\n"
     "\n"
     "Exit status: 0 done; 1 the device did not answer, refused setting mode or gave an\n"
     "incomplete configuration (nothing written); 2 bad usage or input (nothing sent);\n"
-    "3 the port cannot be opened; 4 the configuration read back differs from what was set.\n";
+    "3 the port cannot be opened; 4 the configuration read back differs from what was set.\n"
+    "With several ports: 0 when every device is done, else the highest status of a\n"
+    "device that failed. station: 0 when every device it took was done, else 1.\n"
+    "An interrupt (Ctrl-C) still sends a device in setting mode back to working mode;\n"
+    "the station first finishes the devices in hand.\n";
 
 namespace {
 
@@ -59,6 +79,45 @@ bool ParsePort(const std::string &value, int &number)
         return false;
     number = std::atoi(digits.c_str());
     return number >= 1;
+}
+
+// One --port value: a port, a comma list of them, or all.
+bool ParsePorts(const std::string &value, Request &request, std::string &error)
+{
+    if (value == "all" || value == "ALL") {
+        if (!request.portNumbers.empty() || request.allPorts) {
+            error = "--port all takes no other port";
+            return false;
+        }
+        request.allPorts = true;
+        return true;
+    }
+    if (request.allPorts) {
+        error = "--port all takes no other port";
+        return false;
+    }
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = value.find(',', start);
+        const std::string name = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int number = 0;
+        if (name == "all" || name == "ALL") {
+            error = "--port all takes no other port";
+            return false;
+        }
+        if (!ParsePort(name, number)) {
+            error = "--port: \"" + name + "\" is not a port name such as COM3, nor all";
+            return false;
+        }
+        if (std::find(request.portNumbers.begin(), request.portNumbers.end(), number) != request.portNumbers.end()) {
+            error = "--port: COM" + std::to_string(number) + " is given twice";
+            return false;
+        }
+        request.portNumbers.push_back(number);
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
 }
 
 // Seconds as a decimal number, up to a day.
@@ -120,7 +179,7 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
     }
     static const std::pair<const char *, Request::Command> commands[] = {
         {"ports", Request::Command::Ports}, {"read", Request::Command::Read},
-        {"set", Request::Command::Set}, {"send", Request::Command::Send}};
+        {"set", Request::Command::Set}, {"send", Request::Command::Send}, {"station", Request::Command::Station}};
     bool known = false;
     for (const auto &[name, value] : commands) {
         if (command == name) {
@@ -136,6 +195,7 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
     const bool read = request.command == Request::Command::Read;
     const bool set = request.command == Request::Command::Set;
     const bool send = request.command == Request::Command::Send;
+    const bool station = request.command == Request::Command::Station;
     std::set<std::string> seen;
     std::vector<std::string> positional;
     for (size_t i = 1; i < arguments.size(); ++i) {
@@ -154,15 +214,18 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
         }
         const bool flag = option == "--json" || option == "--no-verify";
         const bool takesValue = option == "--port" || option == "--out" || option == "--wait" || option == "--from" ||
-                                IsFieldOption(option);
-        const bool allowed = (option == "--port" && (read || set || send)) || (option == "--wait" && (read || set || send)) ||
-                             ((option == "--json" || option == "--out") && read) ||
-                             ((option == "--from" || option == "--no-verify" || IsFieldOption(option)) && set);
+                                option == "--log" || IsFieldOption(option);
+        const bool allowed = (option == "--port" && (read || set || send || station)) ||
+                             (option == "--wait" && (read || set || send)) || (option == "--json" && (read || set || send)) ||
+                             (option == "--out" && read) || (option == "--from" && (set || station)) ||
+                             (option == "--log" && station) ||
+                             ((option == "--no-verify" || IsFieldOption(option)) && set);
         if (!allowed) {
             error = (flag || takesValue ? option + " is not an option of " : "unknown option " + option + " for ") + command;
             return false;
         }
-        if (!seen.insert(option).second) {
+        // --port may come again, each time with more ports.
+        if (option != "--port" && !seen.insert(option).second) {
             error = option + " is given twice";
             return false;
         }
@@ -185,10 +248,8 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
             value = arguments[++i];
         }
         if (option == "--port") {
-            if (!ParsePort(*value, request.portNumber)) {
-                error = "--port: \"" + *value + "\" is not a port name such as COM3";
+            if (!ParsePorts(*value, request, error))
                 return false;
-            }
         } else if (option == "--wait") {
             std::chrono::milliseconds wait{};
             if (!ParseSeconds(*value, wait)) {
@@ -200,6 +261,8 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
             request.outFile = *value;
         } else if (option == "--from") {
             request.fromFile = *value;
+        } else if (option == "--log") {
+            request.logFile = *value;
         } else if (!ApplyFieldOption(option, *value, request.changes, error)) {
             return false;
         }
@@ -212,8 +275,25 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
         }
         return true;
     }
-    if (request.portNumber == 0) {
+    if (station) {
+        if (!positional.empty()) {
+            error = "unexpected argument \"" + positional.front() + "\"";
+            return false;
+        }
+        if (request.fromFile.empty() || request.logFile.empty()) {
+            error = "station needs --from FILE and --log FILE";
+            return false;
+        }
+        if (request.portNumbers.empty())
+            request.allPorts = true;
+        return true;
+    }
+    if (request.portNumbers.empty() && !request.allPorts) {
         error = command + " needs --port COMn";
+        return false;
+    }
+    if (!request.outFile.empty() && request.SeveralPorts()) {
+        error = "--out takes one port: a file holds one device's configuration";
         return false;
     }
     if (send) {

@@ -84,6 +84,14 @@ std::string ConfigurationToJson(const Configuration &config, const std::string &
     return json + "}\n";
 }
 
+std::string ConfigurationToJsonLine(const Configuration &config)
+{
+    std::string json = "{";
+    for (size_t i = 0; i < FieldNames.size(); ++i)
+        json += (i == 0 ? "" : ", ") + JsonQuoted(FieldNames[i]) + ": " + WrittenValue(config, i);
+    return json + "}";
+}
+
 bool ConfigurationFromJson(const std::string &text, Configuration &config, std::string &error)
 {
     JsonObject object;

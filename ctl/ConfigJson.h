@@ -21,6 +21,10 @@
 // a configuration that could not be made sense of never reads back as a good one.
 std::string ConfigurationToJson(const Configuration &config, const std::string &versionUtf8);
 
+// The same object without the version, on one line with no line end:
+// {"com1_baud": 9600, "com1_parity": "none", ... "interval": 100}
+std::string ConfigurationToJsonLine(const Configuration &config);
+
 // Reads a file as ConfigurationToJson writes it. All ten fields are required;
 // "version" is allowed when it is a string and is ignored; any other field is
 // an error. False, config untouched, with one message for the first fault:

@@ -3,6 +3,8 @@
 #include "ctl/ConfigJson.h"
 #include "ctl/Files.h"
 #include "ctl/Interruptions.h"
+#include "ctl/EachPort.h"
+#include "ctl/Station.h"
 #include "host/Encoding.h"
 #include "host/Events.h"
 #include "host/PortDirectory.h"
@@ -140,58 +142,84 @@ bool Received(const Link &link, Configuration &config, std::string &why)
 class Session
 {
 public:
-    Session(const Request &request, PortDirectory &ports, int interruptions, std::ostream &out, std::ostream &err)
-        : m_request(request), m_out(out), m_err(err), m_link(m_window.View(), ports), m_interruptions(interruptions)
+    Session(const Request &request, int portNumber, const Configuration &fromFile, PortDirectory &ports,
+            const StopRequest &stop, std::ostream *out, std::ostream &err)
+        : m_request(request), m_out(out), m_err(err), m_link(m_window.View(), ports), m_stop(stop), m_fromFile(fromFile)
     {
-        m_link.SerialPort.SetPortNumber(request.portNumber);
+        m_result.portNumber = portNumber;
+        m_link.SerialPort.SetPortNumber(portNumber);
         SetLineSettings(m_link);
+        // The station offers setting mode on every port all day: the reopen,
+        // half a second for the answer, then a second's rest. One offer every
+        // 1.7 s still hits a device's first five seconds twice, and the reply
+        // wait's 20-ms steps, the station's main cost, run a third of the time.
+        if (request.command == Request::Command::Station)
+            m_link.OfferRestMs = 1000;
+        // Every command is shown in SendTextEdit just before it goes out.
+        m_window.SendTextEdit.OnChanged = [this] {
+            if (m_window.SendTextEdit.Content() == EnterSettingCommand)
+                m_result.lastOffer = std::chrono::steady_clock::now();
+        };
         // An interruption ends the waits of what runs, like a closing window;
         // then the device is still sent back to working mode.
-        ThreadEvents().Watch(m_interruptions, [this] {
-            const int signal = TakeInterruption();
-            if (signal != 0 && m_interrupted == 0) {
-                m_interrupted = signal;
-                BeginClosing(m_link);
+        ThreadEvents().Watch(m_stop.handle, [this] {
+            const int signal = m_stop.take();
+            if (signal == 0 || m_interrupted != 0 || m_finishing)
+                return;
+            // The stop stays signalled: it is acted on once.
+            ThreadEvents().Unwatch(m_stop.handle);
+            if (m_stop.finishDeviceInHand && m_link.InSettingMode) {
+                m_finishing = true;
+                return;
             }
+            m_interrupted = signal;
+            BeginClosing(m_link);
         });
     }
 
-    ~Session() { ThreadEvents().Unwatch(m_interruptions); }
+    ~Session() { ThreadEvents().Unwatch(m_stop.handle); }
 
-    int Run()
+    DeviceResult Run()
     {
-        if (!CheckFiles())
-            return BadInput;
-        // From here on the device may enter setting mode: a signal must not
-        // end the program before it is sent back.
-        DeferInterruptions();
+        m_result.started = std::chrono::steady_clock::now();
         ExitStatus status = Connect();
+        m_result.enteredSettingMode = m_link.InSettingMode;
+        m_result.connected = std::chrono::steady_clock::now();
+        m_result.version = Utf16ToUtf8(GbkToUtf16(WithoutLineEnd(m_link.Version)));
         if (status == Done && m_interrupted == 0)
             status = Work();
         const bool back = LeaveSettingMode();
+        m_result.finished = std::chrono::steady_clock::now();
         // Decided once the device is back: a signal, also one during the way
         // back, then a failed return, then what could not be written.
         if (m_interrupted != 0) {
             Fail(DeviceFailed, "interrupted");
-            return 128 + m_interrupted;
+            m_result.status = 128 + m_interrupted;
+            return m_result;
         }
         if (!back && status == Done)
             status = DeviceFailed;
-        m_out.flush();
-        if (!m_out || !m_err) {
-            Fail(DeviceFailed, !m_out ? "the result could not be written" : "a message could not be written");
-            if (status == Done)
-                status = DeviceFailed;
+        if (m_out != nullptr) {
+            m_out->flush();
+            if (!*m_out || !m_err) {
+                Fail(DeviceFailed, !*m_out ? "the result could not be written" : "a message could not be written");
+                if (status == Done)
+                    status = DeviceFailed;
+            }
         }
-        return status;
+        m_result.status = status;
+        return m_result;
     }
 
 private:
-    std::string PortName() const { return "COM" + std::to_string(m_request.portNumber); }
+    std::string PortName() const { return "COM" + std::to_string(m_result.portNumber); }
 
     ExitStatus Fail(ExitStatus status, const std::string &why)
     {
         m_err << "tq5520ctl: " << why << "\n";
+        // The first reason is the one that tells: later ones follow from it.
+        if (m_result.message.empty() || status == Done)
+            m_result.message = why;
         return status;
     }
 
@@ -199,29 +227,6 @@ private:
     ExitStatus PortLost()
     {
         return Fail(PortUnavailable, PortName() + " could not be opened again: the adapter is gone, or another program has it");
-    }
-
-    // Nothing is sent before the files are known to be usable.
-    bool CheckFiles()
-    {
-        if (!m_request.fromFile.empty()) {
-            std::string bytes;
-            std::string error;
-            if (!ReadWholeFile(m_request.fromFile, 1 << 20, bytes, error)) {
-                Fail(BadInput, m_request.fromFile + ": " + error);
-                return false;
-            }
-            if (!ConfigurationFromJson(bytes, m_fromFile, error)) {
-                Fail(BadInput, m_request.fromFile + ": " + error);
-                return false;
-            }
-        }
-        std::string error;
-        if (!m_request.outFile.empty() && !CanWriteFile(m_request.outFile, error)) {
-            Fail(BadInput, m_request.outFile + ": " + error);
-            return false;
-        }
-        return true;
     }
 
     ExitStatus Connect()
@@ -232,6 +237,12 @@ private:
                   << PortName() << "; it may be switched on now\n" << std::flush;
         }
         const Outcome outcome = ToggleConnection(m_link);
+        if (m_link.Configuration) {
+            Configuration found;
+            std::string why;
+            if (FromRecord(*m_link.Configuration, found, why))
+                m_result.found = found;
+        }
         if (m_interrupted != 0)
             return DeviceFailed;
         switch (outcome) {
@@ -259,7 +270,8 @@ private:
     {
         switch (m_request.command) {
         case Request::Command::Read: return Read();
-        case Request::Command::Set: return Set();
+        case Request::Command::Set:
+        case Request::Command::Station: return Set();
         case Request::Command::Send: return Send();
         default: return BadInput;
         }
@@ -276,14 +288,16 @@ private:
         std::string error;
         if (!m_request.outFile.empty() && !SaveFileAtomically(m_request.outFile, json, error))
             return Fail(DeviceFailed, m_request.outFile + ": " + error);
+        if (m_out == nullptr)
+            return Done;
         if (m_request.json) {
-            m_out << json;
+            *m_out << json;
         } else {
-            m_out << "version: " << Local(version) << "\n";
+            *m_out << "version: " << Local(version) << "\n";
             for (size_t k = 0; k < 4; ++k)
-                m_out << "com" << k + 1 << ": " << BaudTable[size_t(config.Baud[k])] << ","
-                      << ParityTable[size_t(config.Parity[k])] << "\n";
-            m_out << "timeout: " << config.Timeout << "\n" << "interval: " << config.Interval << "\n";
+                *m_out << "com" << k + 1 << ": " << BaudTable[size_t(config.Baud[k])] << ","
+                       << ParityTable[size_t(config.Parity[k])] << "\n";
+            *m_out << "timeout: " << config.Timeout << "\n" << "interval: " << config.Interval << "\n";
         }
         return Done;
     }
@@ -302,8 +316,10 @@ private:
             return PortLost();
         if (written != Outcome::Done)
             return Fail(DeviceFailed, "the device did not answer the configuration write");
-        if (!m_request.verify)
+        if (!m_request.verify && m_request.command != Request::Command::Station) {
+            m_result.left = wanted;
             return Done;
+        }
 
         const Outcome read = OnReadClicked(m_link);
         if (read == Outcome::ReopenFailed)
@@ -313,6 +329,7 @@ private:
         Configuration stored;
         if (!Received(m_link, stored, why))
             return Fail(DeviceFailed, "the configuration read back is incomplete: " + why);
+        m_result.left = stored;
         const std::vector<std::string> differing = DifferingFields(wanted, stored);
         if (differing.empty())
             return Done;
@@ -331,7 +348,9 @@ private:
         WaitForReply(m_link);
         if (!m_link.Framer.ResponseReady)
             return Fail(DeviceFailed, "the device did not answer within two seconds");
-        m_out << Local(m_link.Framer.Reply());
+        m_result.message = Local(m_link.Framer.Reply());
+        if (m_out != nullptr)
+            *m_out << m_result.message;
         return Done;
     }
 
@@ -343,11 +362,11 @@ private:
             return true;
         // Nothing cuts this exchange short, a signal included: it is what
         // sends the device back. A signal meanwhile is taken afterwards.
-        ThreadEvents().Unwatch(m_interruptions);
+        ThreadEvents().Unwatch(m_stop.handle);
         m_link.Closing = false;
         Disconnect(m_link);
         CloseLink(m_link);
-        const int signal = TakeInterruption();
+        const int signal = m_stop.finishDeviceInHand ? 0 : m_stop.take();
         if (signal != 0 && m_interrupted == 0)
             m_interrupted = signal;
         if (!m_link.InSettingMode)
@@ -358,13 +377,15 @@ private:
     }
 
     const Request &m_request;
-    std::ostream &m_out;
+    std::ostream *m_out;
     std::ostream &m_err;
     MemoryWindow m_window;
     Link m_link;
-    const WaitHandle m_interruptions;
+    const StopRequest &m_stop;
     int m_interrupted = 0; // the signal that interrupted the run
-    Configuration m_fromFile;
+    bool m_finishing = false; // asked to stop once this device is done
+    const Configuration &m_fromFile;
+    DeviceResult m_result;
 };
 
 } // namespace
@@ -379,9 +400,43 @@ ExitStatus ListPorts(PortDirectory &ports, std::ostream &out)
     return Done;
 }
 
+bool CheckRequestFiles(const Request &request, Configuration &fromFile, std::ostream &err)
+{
+    std::string error;
+    if (!request.fromFile.empty()) {
+        std::string bytes;
+        if (!ReadWholeFile(request.fromFile, 1 << 20, bytes, error) || !ConfigurationFromJson(bytes, fromFile, error)) {
+            err << "tq5520ctl: " << request.fromFile << ": " << error << "\n";
+            return false;
+        }
+    }
+    if (!request.outFile.empty() && !CanWriteFile(request.outFile, error)) {
+        err << "tq5520ctl: " << request.outFile << ": " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+DeviceResult WorkOnDevice(const Request &request, int portNumber, const Configuration &fromFile, PortDirectory &ports,
+                          const StopRequest &stop, std::ostream *out, std::ostream &err)
+{
+    Session session(request, portNumber, fromFile, ports, stop, out, err);
+    return session.Run();
+}
+
 int RunDeviceCommand(const Request &request, PortDirectory &ports, WaitHandle interruptions, std::ostream &out,
                      std::ostream &err)
 {
-    Session session(request, ports, interruptions, out, err);
-    return session.Run();
+    Configuration fromFile;
+    if (!CheckRequestFiles(request, fromFile, err))
+        return BadInput;
+    if (request.command == Request::Command::Station)
+        return RunStation(request, fromFile, ports, interruptions, out, err);
+    // From here on a device may enter setting mode: a signal must not end
+    // the program before it is sent back.
+    DeferInterruptions();
+    if (request.SeveralPorts() || (request.json && request.command != Request::Command::Read))
+        return RunOnEachPort(request, fromFile, ports, interruptions, out, err);
+    const StopRequest stop{interruptions, TakeInterruption};
+    return WorkOnDevice(request, request.portNumbers.front(), fromFile, ports, stop, &out, err).status;
 }

@@ -104,3 +104,48 @@ bool SaveFileAtomically(const std::string &path, const std::string &bytes, std::
     }
     return true;
 }
+
+AppendFile::~AppendFile()
+{
+    if (m_handle >= 0)
+        close(int(m_handle));
+}
+
+bool AppendFile::Open(const std::string &path, std::string &error)
+{
+    struct stat before{};
+    const bool existed = stat(path.c_str(), &before) == 0;
+    // Not blocking: a FIFO nobody reads is refused, not waited on.
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat file{};
+    if (fstat(fd, &file) != 0 || S_ISDIR(file.st_mode)) {
+        error = "is no file";
+        close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_handle = fd;
+    // A new file's name reaches the disk with its folder.
+    if (!existed) {
+        const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            fsync(folder);
+            close(folder);
+        }
+    }
+    return true;
+}
+
+bool AppendFile::Append(const std::string &bytes, std::string &error)
+{
+    // A terminal or a pipe cannot be synced, and needs not be.
+    if (m_handle < 0 || !WriteAll(int(m_handle), bytes) || (fsync(int(m_handle)) != 0 && errno != EINVAL)) {
+        error = m_handle < 0 ? "not open" : std::strerror(errno);
+        return false;
+    }
+    return true;
+}

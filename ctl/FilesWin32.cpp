@@ -98,3 +98,40 @@ bool SaveFileAtomically(const std::string &path, const std::string &bytes, std::
         DeleteFileW(temporary.c_str());
     return ok;
 }
+
+AppendFile::~AppendFile()
+{
+    if (m_handle != -1)
+        CloseHandle(HANDLE(m_handle));
+}
+
+bool AppendFile::Open(const std::string &path, std::string &error)
+{
+    const HANDLE file = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = Why(GetLastError());
+        return false;
+    }
+    m_handle = std::intptr_t(file);
+    return true;
+}
+
+bool AppendFile::Append(const std::string &bytes, std::string &error)
+{
+    const HANDLE file = HANDLE(m_handle);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, DWORD(bytes.size() - done), &written, nullptr) || written == 0) {
+            error = Why(GetLastError());
+            return false;
+        }
+        done += written;
+    }
+    if (!FlushFileBuffers(file)) {
+        error = Why(GetLastError());
+        return false;
+    }
+    return true;
+}

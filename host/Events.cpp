@@ -10,8 +10,12 @@ thread_local EventSource *Installed = nullptr;
 
 EventSource &ThreadEvents()
 {
+    if (Installed != nullptr)
+        return *Installed;
+    // Made only on a thread that installs none, which lives as long as the
+    // program (see OwnEvents).
     thread_local WatchedEvents plain;
-    return Installed != nullptr ? *Installed : plain;
+    return plain;
 }
 
 void InstallEvents(EventSource *source)

@@ -11,22 +11,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The thread's timer: a high-resolution one where Windows has it, since a
-// plain time-out rounds up to the 15.6 ms clock tick.
+// plain time-out rounds up to the 15.6 ms clock tick. It is not closed when
+// the thread ends: MinGW runs a thread_local object's destructor after it has
+// freed the object's storage, and a handle read from there could be anybody's.
+// A thread that waits is one of a few per run (one per port at most).
 HANDLE ThreadTimer()
 {
-    struct Timer
-    {
-        HANDLE handle;
-        Timer()
-        {
-            handle = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-            if (handle == nullptr)
-                handle = CreateWaitableTimerW(nullptr, TRUE, nullptr);
-        }
-        ~Timer() { CloseHandle(handle); }
-    };
-    thread_local Timer timer;
-    return timer.handle;
+    thread_local HANDLE timer = nullptr;
+    if (timer == nullptr) {
+        timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+        if (timer == nullptr)
+            timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    }
+    return timer;
 }
 
 // Dispatches the thread's pending window messages, leaving a quit message

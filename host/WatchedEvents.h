@@ -32,3 +32,19 @@ private:
     WaitFunction m_wait;
     std::vector<std::shared_ptr<Watched>> m_watched;
 };
+
+// A plain wait of its own for a thread that ends before the program does,
+// installed for as long as the object lives: it is on the thread's stack,
+// not in the thread's storage, since MinGW runs the destructors of a
+// thread's thread_local objects after it has freed their storage.
+class OwnEvents
+{
+public:
+    OwnEvents() { InstallEvents(&m_events); }
+    ~OwnEvents() { InstallEvents(nullptr); }
+    OwnEvents(const OwnEvents &) = delete;
+    OwnEvents &operator=(const OwnEvents &) = delete;
+
+private:
+    WatchedEvents m_events;
+};

@@ -117,6 +117,7 @@ Outcome EnterSettingMode(Link &link)
         if (!offering || outcome == Outcome::Closing || outcome == Outcome::ReopenFailed ||
             std::chrono::steady_clock::now() >= link.OfferSettingUntil)
             return outcome;
+        Wait(link, link.OfferRestMs);
     }
 }
 

@@ -40,6 +40,10 @@ public:
     // stays silent, for a device about to be powered on; the window offers
     // it once.
     std::chrono::steady_clock::time_point OfferSettingUntil{};
+    // How long the line rests between two of those offers. The window and
+    // --wait offer again at once; a station that waits on many ports all day
+    // rests, and still hits every device's first five seconds.
+    int OfferRestMs = 0;
     // The device accepted the setting-mode command and has not been sent back
     // to working mode since.
     bool InSettingMode = false;

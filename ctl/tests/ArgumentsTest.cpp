@@ -10,28 +10,36 @@ struct Good
 {
     std::vector<std::string> arguments;
     Command command;
-    int port;
+    std::vector<int> ports;
+    bool all = false;
 };
 
 TEST(Arguments, TakesEachCommandWithItsOptions)
 {
     const Good cases[] = {
-        {{"ports"}, Command::Ports, 0},
-        {{"--help"}, Command::Help, 0},
-        {{"--version"}, Command::Version, 0},
-        {{"read", "--port", "COM3"}, Command::Read, 3},
-        {{"read", "--port=com12", "--json", "--out", "x.json", "--wait", "2.5"}, Command::Read, 12},
-        {{"set", "--port", "COM1", "--from", "x.json", "--no-verify"}, Command::Set, 1},
-        {{"set", "--port", "COM1", "--com2", "115200,even", "--timeout=3000"}, Command::Set, 1},
-        {{"send", "--port", "COM7", "hello device"}, Command::Send, 7},
-        {{"send", "--port", "COM7", "--", "--not-an-option"}, Command::Send, 7},
+        {{"ports"}, Command::Ports, {}},
+        {{"--help"}, Command::Help, {}},
+        {{"--version"}, Command::Version, {}},
+        {{"read", "--port", "COM3"}, Command::Read, {3}},
+        {{"read", "--port=com12", "--json", "--out", "x.json", "--wait", "2.5"}, Command::Read, {12}},
+        {{"set", "--port", "COM1", "--from", "x.json", "--no-verify"}, Command::Set, {1}},
+        {{"set", "--port", "COM1", "--com2", "115200,even", "--timeout=3000"}, Command::Set, {1}},
+        {{"send", "--port", "COM7", "hello device"}, Command::Send, {7}},
+        {{"send", "--port", "COM7", "--", "--not-an-option"}, Command::Send, {7}},
+        // Several ports, in the order given.
+        {{"read", "--port", "COM3,com1", "--port", "COM12"}, Command::Read, {3, 1, 12}},
+        {{"set", "--port=COM2,COM4", "--timeout", "5", "--json"}, Command::Set, {2, 4}},
+        {{"send", "--port", "all", "hi"}, Command::Send, {}, true},
+        {{"station", "--from", "x.json", "--log", "bench.log"}, Command::Station, {}, true},
+        {{"station", "--from", "x.json", "--log", "bench.log", "--port", "COM5,COM6"}, Command::Station, {5, 6}},
     };
     for (const Good &c : cases) {
         Request request;
         std::string error;
         EXPECT_TRUE(ParseArguments(c.arguments, request, error)) << c.arguments.front() << ": " << error;
         EXPECT_EQ(request.command, c.command);
-        EXPECT_EQ(request.portNumber, c.port);
+        EXPECT_EQ(request.portNumbers, c.ports);
+        EXPECT_EQ(request.allPorts, c.all);
     }
 
     Request request;
@@ -62,7 +70,15 @@ TEST(Arguments, RefusesWhatCannotBeDoneNamingTheFault)
         {{"read", "--port", "3"}, "--port: \"3\""},
         {{"read", "--port", "COM0"}, "--port: \"COM0\""},
         {{"read", "--port"}, "--port needs a value"},
-        {{"read", "--port", "COM1", "--port", "COM2"}, "--port is given twice"},
+        {{"read", "--port", "COM1", "--port", "com1"}, "COM1 is given twice"},
+        {{"read", "--port", "COM1,COM2,COM1"}, "COM1 is given twice"},
+        {{"read", "--port", "COM1,"}, "--port: \"\""},
+        {{"read", "--port", "all", "--port", "COM2"}, "--port all takes no other port"},
+        {{"read", "--port", "COM2,all"}, "--port all takes no other port"},
+        {{"read", "--port", "COM1,COM2", "--out", "x.json"}, "--out takes one port"},
+        {{"station", "--log", "bench.log"}, "station needs --from FILE and --log FILE"},
+        {{"station", "--from", "x.json"}, "station needs --from FILE and --log FILE"},
+        {{"station", "--from", "x.json", "--log", "l", "--timeout", "5"}, "--timeout is not an option of station"},
         {{"read", "--port", "COM1", "--from", "x"}, "--from is not an option of read"},
         {{"read", "--port", "COM1", "--wait", "soon"}, "--wait: \"soon\""},
         {{"read", "--port", "COM1", "--json=yes"}, "--json takes no value"},

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -218,4 +219,66 @@ TEST_F(WindowsCtl, CtrlCStillSendsTheDeviceBackToWorkingMode)
     const Result r = Collect(program);
     EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
     EXPECT_TRUE(EndedInWorkingMode());
+}
+
+// Three devices in one command, each on its own connection: two are set,
+// the silent one is named, and the status is its own.
+TEST_F(WindowsCtl, SeveralPortsInOneCommand)
+{
+    Simulator second;
+    Simulator silent;
+    for (Simulator *other : {&second, &silent}) {
+        other->SetConnectWindow(false);
+        other->SetPaced(false);
+    }
+    silent.SetMisbehaviour(Misbehaviour::Silent);
+    ASSERT_TRUE(second.Start(41)) << second.Error();
+    ASSERT_TRUE(silent.Start(42)) << silent.Error();
+    QProcess map;
+    map.start(QStringLiteral(WINE_RUN),
+              {"--com", QString::fromStdString("40=" + sim.SlavePath()), "--com",
+               QString::fromStdString("41=" + second.SlavePath()), "--com",
+               QString::fromStdString("42=" + silent.SlavePath()), "--in", QStringLiteral(WINDOWS_BUILD)});
+    ASSERT_EQ(Collect(map).status, 0);
+
+    const Result r = Run({"set", "--port", "COM40,COM41", "--port", "COM42", "--timeout", "42", "--json"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::map<std::string, QJsonObject> lines;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);) {
+        const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        lines[object.value("port").toString().toStdString()] = object;
+    }
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines["COM40"].value("result").toString(), "done");
+    EXPECT_EQ(lines["COM41"].value("result").toString(), "done");
+    EXPECT_EQ(lines["COM42"].value("result").toString(), "failed");
+    EXPECT_NE(lines["COM42"].value("message").toString().toStdString().find("COM42"), std::string::npos);
+    EXPECT_EQ(sim.Config(), "9600,none,9600,none,9600,none,9600,none,42,500");
+    EXPECT_EQ(second.Config(), "9600,none,9600,none,9600,none,9600,none,42,500");
+    EXPECT_EQ(silent.Config(), DefaultConfig);
+}
+
+// The station takes the device, records it in a synced log, and Ctrl-C ends
+// it with 0.
+TEST_F(WindowsCtl, StationRecordsTheDeviceAndEndsOnCtrlC)
+{
+    const std::string wanted = File("wanted.json", R"({"com1_baud": 115200, "com1_parity": "even", "com2_baud": 4800,
+"com2_parity": "odd", "com3_baud": 1200, "com3_parity": "none", "com4_baud": 230400,
+"com4_parity": "even", "timeout": 3000, "interval": 250})");
+    const std::string log = File("bench.log");
+    QProcess program;
+    Start(program, {"station", "--from", wanted, "--log", log, "--port", "COM40"});
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (Read(log).find('\n') == std::string::npos && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+    kill(pid_t(program.processId()), SIGINT);
+    const Result r = Collect(program);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(Read(log))).object();
+    EXPECT_EQ(record.value("port").toString(), "COM40");
+    EXPECT_EQ(record.value("result").toString(), "done");
+    EXPECT_EQ(sim.Config(), OtherRecord);
+    EXPECT_TRUE(EndedInWorkingMode());
+    EXPECT_NE(r.out.find("COM40\tTQ-5520 V1.00 (simulator)\tdone\t"), std::string::npos) << r.out;
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ctl/Arguments.h"
+#include "ctl/Configuration.h"
+#include "host/Notice.h"
+
+#include <ostream>
+#include <vector>
+
+class PortDirectory;
+
+// read, set or send on every port of the request at once, each device on its
+// own connection and thread with its own wait: a device that fails holds up
+// none of the others. out gets one line per device as it finishes
+// (DeviceLine); an interruption cuts every device short, and each one in
+// setting mode is still sent back to working mode. The exit status: 0 when
+// every device is done, else the highest status of one that failed.
+int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDirectory &ports, WaitHandle interruptions,
+                  std::ostream &out, std::ostream &err);
+
+// The numbers of the ports present now, in list order, each once.
+std::vector<int> PresentPorts(PortDirectory &ports);

@@ -1,0 +1,67 @@
+#pragma once
+
+// tq5520ctl run as a script runs it, for the tests of several devices.
+
+#include "sim/Simulator.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+struct Result
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline QStringList Arguments(const std::vector<std::string> &arguments)
+{
+    QStringList list;
+    for (const std::string &argument : arguments)
+        list << QString::fromStdString(argument);
+    return list;
+}
+
+inline Result Collect(QProcess &program)
+{
+    Result result;
+    if (!program.waitForFinished(120000)) {
+        program.kill();
+        program.waitForFinished();
+        return result;
+    }
+    result.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    result.out = program.readAllStandardOutput().toStdString();
+    result.err = program.readAllStandardError().toStdString();
+    return result;
+}
+
+inline std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Waits until the device got a line that is wanted.
+inline bool GotLine(const Simulator &sim, const std::function<bool(const Text &)> &wanted)
+{
+    return sim.WaitForLog(
+        [&](const std::vector<SimEvent> &log) {
+            return std::any_of(log.begin(), log.end(),
+                               [&](const SimEvent &e) { return e.kind == SimEvent::Kind::Line && wanted(e.text); });
+        },
+        30s);
+}
+

@@ -1,0 +1,176 @@
+// tq5520ctl on several devices at once, as a production bench runs it,
+// against simulated devices over ptys.
+
+#include "ProgramRun.h"
+#include "protocol/Commands.h"
+#include "sim/Simulator.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// The JSON lines by port.
+std::map<std::string, QJsonObject> ByPort(const std::string &out)
+{
+    std::map<std::string, QJsonObject> objects;
+    for (const std::string &line : Lines(out)) {
+        const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        objects[object.value("port").toString().toStdString()] = object;
+    }
+    return objects;
+}
+
+// Four devices that answer at once and are always ready to connect, at
+// COM50 to COM53.
+class SeveralPorts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 4; ++i) {
+            sims.push_back(std::make_unique<Simulator>());
+            sims.back()->SetConnectWindow(false);
+            sims.back()->SetPaced(false);
+            ASSERT_TRUE(sims.back()->Start(50 + i)) << sims.back()->Error();
+        }
+    }
+
+    static Result Run(const std::vector<std::string> &arguments)
+    {
+        QProcess program;
+        program.start(QStringLiteral(TQ5520CTL), Arguments(arguments));
+        return Collect(program);
+    }
+
+    bool EndedInWorkingMode(int i) const
+    {
+        const std::vector<Text> lines = sims[size_t(i)]->Lines();
+        return !lines.empty() && lines.back() == LeaveSettingCommand;
+    }
+
+    std::vector<std::unique_ptr<Simulator>> sims;
+};
+
+const std::string Written = "9600,none,9600,none,9600,none,9600,none,42,500";
+
+} // namespace
+
+TEST_F(SeveralPorts, FourDevicesAreConfiguredAndVerifiedInOneCommand)
+{
+    const Result r = Run({"set", "--port", "COM50,COM51", "--port", "com52,COM53", "--timeout", "42", "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, QJsonObject> lines = ByPort(r.out);
+    EXPECT_EQ(Lines(r.out).size(), 4u) << r.out;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string port = "COM" + std::to_string(50 + i);
+        ASSERT_TRUE(lines.count(port)) << r.out;
+        const QJsonObject &line = lines.at(port);
+        EXPECT_EQ(line.value("result").toString(), "done");
+        EXPECT_EQ(line.value("exit").toInt(-1), 0);
+        EXPECT_EQ(line.value("version").toString(), "TQ-5520 V1.00 (simulator)");
+        EXPECT_EQ(line.value("configuration").toObject().value("timeout").toInt(), 42);
+        EXPECT_EQ(line.value("message").toString(), "");
+        EXPECT_EQ(sims[size_t(i)]->Config(), Written);
+        // Written, then read back.
+        const std::vector<Text> said = sims[size_t(i)]->Lines();
+        ASSERT_EQ(said.size(), 6u);
+        EXPECT_EQ(said[3], CommandPrefix + Written + "\r\n");
+        EXPECT_EQ(said[4], ReadConfigCommand);
+        EXPECT_TRUE(EndedInWorkingMode(i));
+    }
+}
+
+// One device silent, one that refuses setting mode, one port that is not
+// there: the others are done all the same, each failure is named, and the
+// status is the highest of the failures.
+TEST_F(SeveralPorts, DevicesThatFailHoldUpNoneOfTheOthers)
+{
+    sims[1]->SetMisbehaviour(Misbehaviour::Silent);
+    sims[2]->SetMisbehaviour(Misbehaviour::CapitalSetting);
+    const Result r = Run({"set", "--port", "COM50,COM51,COM52,COM53,COM99", "--timeout", "42"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    std::map<std::string, std::string> byPort;
+    for (const std::string &line : lines)
+        byPort[line.substr(0, line.find('\t'))] = line;
+    const struct
+    {
+        const char *port;
+        const char *said;
+    } cases[] = {
+        {"COM50", "\tTQ-5520 V1.00 (simulator)\tdone\t"},
+        {"COM51", "\t-\tfailed (1): the device on COM51 did not answer the setting-mode command"},
+        {"COM52", "\t-\tfailed (1): the device on COM52 did not answer the setting-mode command"},
+        {"COM53", "\tTQ-5520 V1.00 (simulator)\tdone\t"},
+        {"COM99", "\t-\tfailed (3): COM99 cannot be opened"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(byPort.count(c.port)) << r.out;
+        EXPECT_NE(byPort[c.port].find(c.said), std::string::npos) << byPort[c.port];
+        EXPECT_EQ(byPort[c.port].back(), 's') << byPort[c.port];
+    }
+    EXPECT_EQ(sims[0]->Config(), Written);
+    EXPECT_EQ(sims[1]->Config(), DefaultConfig);
+    EXPECT_EQ(sims[2]->Config(), DefaultConfig);
+    EXPECT_EQ(sims[3]->Config(), Written);
+    EXPECT_TRUE(EndedInWorkingMode(0));
+    EXPECT_TRUE(EndedInWorkingMode(3));
+
+    // Without the port that is missing, the devices that did not answer decide.
+    EXPECT_EQ(Run({"read", "--port", "COM50,COM51,COM53"}).status, 1);
+}
+
+// read and send on several ports, as JSON lines.
+TEST_F(SeveralPorts, ReadAndSendGiveOneLinePerDevice)
+{
+    sims[1]->SetConfig("115200,even,4800,odd,1200,none,230400,even,3000,250");
+    const Result read = Run({"read", "--port", "COM50,COM51", "--json"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    std::map<std::string, QJsonObject> lines = ByPort(read.out);
+    EXPECT_EQ(lines["COM50"].value("configuration").toObject().value("com1_baud").toInt(), 9600);
+    EXPECT_EQ(lines["COM51"].value("configuration").toObject().value("com1_baud").toInt(), 115200);
+    EXPECT_EQ(lines["COM51"].value("configuration").toObject().value("com2_parity").toString(), "odd");
+
+    const Result sent = Run({"send", "--port", "COM52,COM53", "--json", "hello"});
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    lines = ByPort(sent.out);
+    EXPECT_EQ(lines["COM52"].value("message").toString(), "echo: hello\r\n");
+    EXPECT_EQ(lines["COM53"].value("message").toString(), "echo: hello\r\n");
+}
+
+// An interruption reaches every device's connection: each is cut short and
+// still sent back to working mode.
+TEST_F(SeveralPorts, AnInterruptionSendsEveryDeviceBackToWorkingMode)
+{
+    const Text write = CommandPrefix + Written + "\r\n";
+    for (int i = 0; i < 2; ++i)
+        sims[size_t(i)]->SetMisbehaviour(Misbehaviour::Silent, write);
+    QProcess program;
+    program.start(QStringLiteral(TQ5520CTL), {"set", "--port", "COM50,COM51", "--timeout", "42"});
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(GotLine(*sims[size_t(i)], [&](const Text &line) { return line == write; }));
+    program.terminate(); // SIGTERM
+    const Result r = Collect(program);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_EQ(Lines(r.out).size(), 2u) << r.out;
+    EXPECT_NE(r.out.find("interrupted"), std::string::npos) << r.out;
+    EXPECT_TRUE(EndedInWorkingMode(0));
+    EXPECT_TRUE(EndedInWorkingMode(1));
+}
+
+// Under ThreadSanitizer: these tests start tq5520ctl from a process that
+// runs threads (the simulated devices'); the child only runs exec.
+extern "C" const char *__tsan_default_options()
+{
+    return "die_after_fork=0";
+}
