@@ -34,6 +34,11 @@ function(tq5520_add_test name)
     if(ARG_LABELS)
         list(APPEND properties LABELS ${ARG_LABELS})
     endif()
+    # Programs under Wine share one Wine server, which mapping a port restarts:
+    # one such test at a time, also under ctest -j.
+    if(ARG_LABELS STREQUAL "wine")
+        list(APPEND properties RESOURCE_LOCK wine)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 

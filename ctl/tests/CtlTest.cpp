@@ -1,5 +1,6 @@
 // tq5520ctl as a script runs it, against the simulated device over a pty.
 
+#include "ProgramRun.h"
 #include "protocol/Commands.h"
 #include "sim/Simulator.h"
 
@@ -27,35 +28,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Result
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-QStringList Arguments(const std::vector<std::string> &arguments)
-{
-    QStringList list;
-    for (const std::string &argument : arguments)
-        list << QString::fromStdString(argument);
-    return list;
-}
-
-Result Collect(QProcess &program)
-{
-    Result result;
-    if (!program.waitForFinished(120000)) {
-        program.kill();
-        program.waitForFinished();
-        return result;
-    }
-    result.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    result.out = program.readAllStandardOutput().toStdString();
-    result.err = program.readAllStandardError().toStdString();
-    return result;
-}
 
 // The program started as a shell starts it: output (stdout and stderr) on the
 // given descriptor, or this process's; SIGHUP ignored when asked, as nohup

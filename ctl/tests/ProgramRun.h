@@ -1,6 +1,7 @@
 #pragma once
 
-// tq5520ctl run as a script runs it, for the tests of several devices.
+// tq5520ctl run as a script runs it: what it said and how it ended, and waits
+// on what the device got.
 
 #include "sim/Simulator.h"
 

@@ -1,6 +1,7 @@
 // tq5520ctl.exe under Wine, as a script on Windows runs it, against the
 // simulated device: its pseudo-terminal is mapped to COM40 for Wine.
 
+#include "ProgramRun.h"
 #include "protocol/Commands.h"
 #include "sim/Simulator.h"
 
@@ -22,27 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Result
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result Collect(QProcess &program)
-{
-    Result result;
-    if (!program.waitForFinished(120000)) {
-        program.kill();
-        program.waitForFinished();
-        return result;
-    }
-    result.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    result.out = program.readAllStandardOutput().toStdString();
-    result.err = program.readAllStandardError().toStdString();
-    return result;
-}
-
 // A device that answers at once, always ready to connect, at COM40.
 class WindowsCtl : public ::testing::Test
 {
@@ -60,10 +40,7 @@ protected:
 
     void Start(QProcess &program, const std::vector<std::string> &arguments)
     {
-        QStringList list = {QStringLiteral(TQ5520CTL_EXE)};
-        for (const std::string &argument : arguments)
-            list << QString::fromStdString(argument);
-        program.start(QStringLiteral(WINE_RUN), list);
+        program.start(QStringLiteral(WINE_RUN), QStringList{QStringLiteral(TQ5520CTL_EXE)} + Arguments(arguments));
     }
 
     Result Run(const std::vector<std::string> &arguments)
