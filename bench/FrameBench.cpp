@@ -69,7 +69,7 @@ bool CutByDevice(const Written &written)
     return written.longestGapMs >= SilenceMs;
 }
 
-struct Outcome
+struct Publications
 {
     std::vector<double> delays; // last byte to publication
     int cut = 0;                // replies the wire delivered whole that came out in more than one piece, or not at all
@@ -78,7 +78,7 @@ struct Outcome
 };
 
 // The reader's outcome of one reply.
-void Count(Outcome &outcome, const Written &written, bool seen, int ends, Clock::time_point seenAt,
+void Count(Publications &outcome, const Written &written, bool seen, int ends, Clock::time_point seenAt,
            const StallWatch *stalls)
 {
     if (CutByDevice(written))
@@ -93,14 +93,14 @@ void Count(Outcome &outcome, const Written &written, bool seen, int ends, Clock:
 
 struct Pair
 {
-    Outcome tool;
-    Outcome bare;
+    Publications tool;
+    Publications bare;
 };
 
 // One reply to the tool; holdUpMs > 0: the GUI thread is held up that long
 // once the reply's tenth byte has been handled.
 void ToTool(BenchWindow &bench, int master, const Text &reply, std::chrono::microseconds extra, int settleMs,
-            int holdUpMs, const StallWatch *stalls, Outcome *outcome)
+            int holdUpMs, const StallWatch *stalls, Publications *outcome)
 {
     int ends = 0;
     int bytes = 0;
@@ -127,7 +127,7 @@ void ToTool(BenchWindow &bench, int master, const Text &reply, std::chrono::micr
 }
 
 void ToBare(BareReader &bare, int master, const Text &reply, std::chrono::microseconds extra, int settleMs,
-            const StallWatch &stalls, Outcome *outcome)
+            const StallWatch &stalls, Publications *outcome)
 {
     bare.DropEnds(); // nothing left from before
     Written written;
@@ -165,12 +165,12 @@ Pair MeasureBeside(BenchWindow &bench, int master, BareReader &bare, int bareMas
     return pair;
 }
 
-Outcome MeasureHeldUp(BenchWindow &bench, int master, const Text &reply, int replies, int holdUpMs)
+Publications MeasureHeldUp(BenchWindow &bench, int master, const Text &reply, int replies, int holdUpMs)
 {
     std::mt19937 random(5520);
     std::uniform_int_distribution<int> phase(0, 1000);
     std::uniform_int_distribution<int> pause(5, 15);
-    Outcome outcome;
+    Publications outcome;
     for (int n = 0; n <= replies; ++n)
         ToTool(bench, master, reply, std::chrono::microseconds(phase(random)), 60 + pause(random), holdUpMs, nullptr,
                n == 0 ? nullptr : &outcome);
@@ -182,7 +182,7 @@ std::string CutApart(int deviceCut)
     return std::to_string(deviceCut) + " cut by the device side (left out)";
 }
 
-std::string LeftOut(const Outcome &outcome)
+std::string LeftOut(const Publications &outcome)
 {
     return std::to_string(outcome.cut) + " cut by the reader, " + CutApart(outcome.deviceCut) + ", " +
            std::to_string(outcome.stalled) + " with the machine stalled (left out)";
@@ -265,7 +265,7 @@ int main(int argc, char **argv)
         // is held up 150 ms after its tenth byte.
         const Text config = "+++@@@AAA=9600,none,9600,none,9600,none,9600,none,1000,500\r\n";
         const int heldReplies = std::max(1, replies / 10);
-        const Outcome held = MeasureHeldUp(bench, master, config, heldReplies, 150);
+        const Publications held = MeasureHeldUp(bench, master, config, heldReplies, 150);
         PrintRow("Replies whole with the GUI thread held up 150 ms in the middle of each (" +
                      std::to_string(heldReplies) + ")",
                  std::to_string(held.delays.size()) + " whole, " + std::to_string(held.cut) + " cut by the tool, " +
