@@ -48,6 +48,8 @@ double TimedRun(const std::vector<std::string> &command)
     while (waitpid(pid, &status, 0) < 0) {
     }
     const double ms = MsBetween(start, Clock::now());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "bench_ctl: %s ended with status %d\n", command.back().c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
@@ -103,19 +105,26 @@ void ReadRow(const std::string &figure, Simulator &sim, int runs, const std::vec
     std::vector<double> measured;
     std::vector<double> floors;
     int exchanges = 0;
+    int failed = 0;
     for (int i = 0; i < runs; ++i) {
         sim.ClearLog();
         const double ms = TimedRun(read);
-        if (ms < 0)
-            Fail("tq5520ctl read failed against the simulator on " + port);
+        // A failed run is counted and shown, never timed.
+        if (ms < 0) {
+            ++failed;
+            continue;
+        }
         measured.push_back(ms);
         floors.push_back(ProtocolFloorMs(sim.Log(), exchanges));
     }
+    if (measured.empty())
+        Fail("every tq5520ctl read failed against the simulator on " + port);
     const double floor = startMs + Median(floors);
     const double median = Median(measured);
-    PrintRow(figure + ", median of " + std::to_string(runs) + " (" + std::to_string(exchanges) + " exchanges)",
-             Fixed(median) + " ms", Fixed(floor) + " ms (start " + Fixed(startMs) + " + protocol " +
-                                        Fixed(Median(floors)) + ")",
+    PrintRow(figure + ", median of " + std::to_string(measured.size()) + " (" + std::to_string(exchanges) +
+                 " exchanges)",
+             Fixed(median) + " ms; failed: " + std::to_string(failed),
+             Fixed(floor) + " ms (start " + Fixed(startMs) + " + protocol " + Fixed(Median(floors)) + ")",
              Fixed(median - floor) + " ms", "for comparison", "—");
 }
 
