@@ -147,6 +147,19 @@ void PortReader::Run()
             Queued(true);
             continue;
         }
+        // Before a reply is ended for silence, the pending read gives up what
+        // it holds: Wine's serial reads do not always end 1 ms after their
+        // bytes, and bytes they hold would otherwise reach nobody.
+        if (p.pending && deadline && Clock::now() >= *deadline) {
+            CancelIoEx(p.port, &p.read);
+            n = 0;
+            GetOverlappedResult(p.port, &p.read, &n, TRUE);
+            p.pending = false;
+            if (n > 0) {
+                Queued(m_queue.Arrived(Clock::now(), p.buffer, n));
+                continue;
+            }
+        }
         Queued(m_queue.EndReplyIfSilent(Clock::now()));
     }
 }
