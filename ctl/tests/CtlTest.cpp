@@ -105,18 +105,7 @@ protected:
 
     std::string File(const std::string &name, const std::string &content = {})
     {
-        const std::string path = folder.filePath(QString::fromStdString(name)).toStdString();
-        if (!content.empty())
-            std::ofstream(path) << content;
-        return path;
-    }
-
-    static std::string Read(const std::string &path)
-    {
-        std::ifstream file(path);
-        std::stringstream content;
-        content << file.rdbuf();
-        return content.str();
+        return FileIn(folder, name, content);
     }
 
     // Every line the device got, and it ended in working mode unless it never

@@ -6,10 +6,12 @@
 #include "sim/Simulator.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -66,3 +68,20 @@ inline bool GotLine(const Simulator &sim, const std::function<bool(const Text &)
         30s);
 }
 
+
+// The path of a file in the folder, written with the content when it has any.
+inline std::string FileIn(const QTemporaryDir &folder, const std::string &name, const std::string &content = {})
+{
+    const std::string path = folder.filePath(QString::fromStdString(name)).toStdString();
+    if (!content.empty())
+        std::ofstream(path) << content;
+    return path;
+}
+
+inline std::string Read(const std::string &path)
+{
+    std::ifstream file(path);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}

@@ -52,18 +52,7 @@ protected:
 
     std::string File(const std::string &name, const std::string &content = {})
     {
-        const std::string path = folder.filePath(QString::fromStdString(name)).toStdString();
-        if (!content.empty())
-            std::ofstream(path) << content;
-        return path;
-    }
-
-    static std::string Read(const std::string &path)
-    {
-        std::ifstream file(path);
-        std::stringstream content;
-        content << file.rdbuf();
-        return content.str();
+        return FileIn(folder, name, content);
     }
 
     bool EndedInWorkingMode() const { return !sim.Lines().empty() && sim.Lines().back() == LeaveSettingCommand; }
