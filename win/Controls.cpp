@@ -182,8 +182,7 @@ int Win32Combo::AddItem(const Text &text, int value)
     m_items.emplace_back(text, value);
     if (m_control) {
         // Not sorted: the item goes to the end; the selection stays.
-        const LRESULT index = SendMessageW(m_control, CB_ADDSTRING, 0, LPARAM(GbkToWide(text).c_str()));
-        SendMessageW(m_control, CB_SETITEMDATA, WPARAM(index), LPARAM(value));
+        SendMessageW(m_control, CB_ADDSTRING, 0, LPARAM(GbkToWide(text).c_str()));
     }
     return Count() - 1;
 }

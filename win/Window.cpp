@@ -50,6 +50,21 @@ std::wstring ChooseFace()
     return face;
 }
 
+// The window's outer rectangle at that DPI, centred in the monitor's work area.
+RECT CentredOn(HMONITOR monitor, int dpi)
+{
+    const WindowSettings &settings = MainWindowSettings();
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(monitor, &info);
+    const RECT &area = info.rcWork;
+    const int width = MulDiv(settings.OuterWidth, dpi, 96);
+    const int height = MulDiv(settings.OuterHeight, dpi, 96);
+    const int left = area.left + (area.right - area.left - width) / 2;
+    const int top = area.top + (area.bottom - area.top - height) / 2;
+    return {left, top, left + width, top + height};
+}
+
 void RegisterWindowClass(WNDPROC procedure)
 {
     static const bool registered = [procedure] {
@@ -116,10 +131,13 @@ Win32Window::Win32Window(std::function<void(const Text &)> answer)
     RegisterWindowClass(Procedure);
     m_face = ChooseFace();
     const WindowSettings &settings = MainWindowSettings();
+    // Made where it will show, so that showing it moves nothing (a move
+    // costs Wine a round trip to the X server).
+    const RECT place = CentredOn(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), int(GetDpiForSystem()));
     m_window = CreateWindowExW(0, WindowClass, GbkToWide(settings.Title).c_str(),
-                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
-                               settings.OuterWidth, settings.OuterHeight, nullptr, nullptr, GetModuleHandleW(nullptr),
-                               this);
+                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, place.left, place.top,
+                               place.right - place.left, place.bottom - place.top, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), this);
     if (m_window == nullptr) {
         // Without its window the program cannot run at all.
         MessageBoxW(nullptr, L"The window could not be created.", L"Info: ", MB_OK | MB_TASKMODAL);
@@ -153,13 +171,17 @@ void Win32Window::Build()
     for (const ControlLayout &layout : MainWindowLayout()) {
         const ClassAndStyle kind = StyleOf(layout);
         const std::wstring text = layout.Kind == ControlKind::Edit ? std::wstring() : GbkToWide(layout.StartText);
-        const HWND control = CreateWindowExW(kind.extendedStyle, kind.className, text.c_str(), kind.style, 0, 0, 0, 0,
-                                             m_window, HMENU(INT_PTR(FirstControlId + index)), instance, nullptr);
+        // Made in its place: under Wine each move of a control costs a
+        // round trip to the server, and a drop-down list's several.
+        const RECT place = PlaceOf(layout);
+        const HWND control =
+            CreateWindowExW(kind.extendedStyle, kind.className, text.c_str(), kind.style, place.left, place.top,
+                            place.right - place.left, place.bottom - place.top, m_window,
+                            HMENU(INT_PTR(FirstControlId + index)), instance, nullptr);
         m_controls.push_back({&layout, control});
-        SetWindowSubclass(control, ControlProcedure, 1, DWORD_PTR(this));
-        // Font and place before any item or text: each later change of a
-        // drop-down list costs its list a new layout.
-        Place(m_controls.back());
+        // Font before any item or text: each later change of a drop-down
+        // list costs its list a new layout.
+        Dress(m_controls.back());
         switch (layout.Kind) {
         case ControlKind::Check:
             SendMessageW(control, BM_SETCHECK, layout.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -198,6 +220,9 @@ void Win32Window::Build()
         case ControlKind::Frame:
             break;
         }
+        // The key filter last: it is for the user's keys, and under Wine each
+        // message to a subclassed control costs a round trip to the server.
+        SetWindowSubclass(control, ControlProcedure, 1, DWORD_PTR(this));
         ++index;
     }
     // Frames behind every control, so that none draws over one. The order
@@ -222,16 +247,23 @@ void Win32Window::PlaceControls()
 {
     std::map<int, HFONT> old;
     old.swap(m_fonts);
-    for (const Built &built : m_controls)
-        Place(built);
+    m_comboItemHeights.clear();
+    for (const Built &built : m_controls) {
+        const RECT place = PlaceOf(*built.layout);
+        SetWindowPos(built.control, nullptr, place.left, place.top, place.right - place.left,
+                     place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        Dress(built);
+    }
     for (const auto &[pixels, font] : old)
         DeleteObject(font);
     InvalidateRect(m_window, nullptr, TRUE);
 }
 
-void Win32Window::Place(const Built &built)
+// Where a control goes in the window's client area, at the window's DPI. A
+// drop-down list gets room for its opened list; Dress brings its closed part
+// to the table's height.
+RECT Win32Window::PlaceOf(const ControlLayout &layout) const
 {
-    const ControlLayout &layout = *built.layout;
     int x = layout.X;
     int y = layout.Y;
     if (layout.Parent != nullptr) {
@@ -239,20 +271,28 @@ void Win32Window::Place(const Built &built)
         x += frame->X;
         y += frame->Y;
     }
+    int height = Scaled(layout.Height);
+    if (layout.Kind == ControlKind::Combo)
+        height = std::max(Scaled(160), height);
+    return {Scaled(x), Scaled(y), Scaled(x) + Scaled(layout.Width), Scaled(y) + height};
+}
+
+void Win32Window::Dress(const Built &built)
+{
+    const ControlLayout &layout = *built.layout;
     SendMessageW(built.control, WM_SETFONT, WPARAM(FontOfHeight(layout.FontPixels)), FALSE);
-    const int height = Scaled(layout.Height);
-    if (layout.Kind != ControlKind::Combo) {
-        SetWindowPos(built.control, nullptr, Scaled(x), Scaled(y), Scaled(layout.Width), height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+    if (layout.Kind != ControlKind::Combo)
         return;
-    }
-    // Created with room for the opened list; the closed part is brought to
-    // the table's height through its item height.
-    SetWindowPos(built.control, nullptr, Scaled(x), Scaled(y), Scaled(layout.Width), std::max(Scaled(160), height),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    // What the height reads back as need not be what was asked for (Wine
-    // adds a margin), so the asked one is corrected.
-    LRESULT asked = SendMessageW(built.control, CB_GETITEMHEIGHT, WPARAM(-1), 0);
+    // The closed part's height follows the item height, but what it reads
+    // back as need not be what was asked for (Wine adds a margin): the asked
+    // one is corrected, once for each font and height.
+    const int height = Scaled(layout.Height);
+    LRESULT &asked = m_comboItemHeights[{layout.FontPixels, height}];
+    const LRESULT own = SendMessageW(built.control, CB_GETITEMHEIGHT, WPARAM(-1), 0);
+    if (asked == 0)
+        asked = own;
+    else if (asked != own)
+        SendMessageW(built.control, CB_SETITEMHEIGHT, WPARAM(-1), LPARAM(asked));
     for (int attempt = 0; attempt < 4; ++attempt) {
         RECT closed;
         GetWindowRect(built.control, &closed);
@@ -266,15 +306,12 @@ void Win32Window::Place(const Built &built)
 
 void Win32Window::ShowCentred()
 {
-    const WindowSettings &settings = MainWindowSettings();
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(m_window, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT &area = monitor.rcWork;
-    const int width = Scaled(settings.OuterWidth);
-    const int height = Scaled(settings.OuterHeight);
-    SetWindowPos(m_window, nullptr, area.left + (area.right - area.left - width) / 2,
-                 area.top + (area.bottom - area.top - height) / 2, width, height, SWP_NOZORDER);
+    const RECT place = CentredOn(MonitorFromWindow(m_window, MONITOR_DEFAULTTOPRIMARY), m_dpi);
+    RECT now;
+    GetWindowRect(m_window, &now);
+    if (!EqualRect(&now, &place))
+        SetWindowPos(m_window, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                     SWP_NOZORDER);
     ShowWindow(m_window, SW_SHOWNORMAL);
     UpdateWindow(m_window);
     for (const Built &built : m_controls) {

@@ -68,7 +68,8 @@ private:
     LRESULT HandleControlKey(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l);
     void Build();
     void PlaceControls();
-    void Place(const Built &built);
+    RECT PlaceOf(const ControlLayout &layout) const;
+    void Dress(const Built &built);
     HFONT FontOfHeight(int pixels);
     void OnCommand(int index, int code);
     void OnDestroy();
@@ -82,6 +83,9 @@ private:
     HANDLE m_closedEvent;
     std::vector<Built> m_controls;
     std::map<int, HFONT> m_fonts; // by height at 96 DPI
+    // A drop-down list's item height that gives its closed part the height
+    // asked for, by font height at 96 DPI and that height.
+    std::map<std::pair<int, int>, LRESULT> m_comboItemHeights;
     std::map<std::string, std::unique_ptr<Win32Edit>> m_edits;
     std::map<std::string, std::unique_ptr<Win32Combo>> m_combos;
     std::map<std::string, std::unique_ptr<Win32Button>> m_buttons;
