@@ -1,5 +1,5 @@
-// The floor of the start-up figures: the least a Qt 6 Widgets program does to
-// show a window of the tool's size.
+// Beside the start-up figure's floor: the least a Qt 6 Widgets program does
+// to show a window of the tool's size.
 
 #include <QApplication>
 #include <QWidget>

@@ -1,10 +1,13 @@
 // Start to a visible window under an X server, and resident memory after
-// start: the tool beside a minimal Qt Widgets window.
+// start: the tool beside a window with the same controls made with plain
+// calls, a minimal Qt Widgets window and one with a line of text.
 //
-// Usage: bench_startup RUNS TOOL MINIMAL TEXT
+// Usage: bench_startup RUNS TOOL CONTROLS MINIMAL TEXT
 // A window counts as visible when the X server maps it.
 
 #include "Bench.h"
+
+#include "layout/WindowLayout.h"
 
 #include <xcb/xcb.h>
 
@@ -114,12 +117,10 @@ Start RunOnce(xcb_connection_t *x, const std::string &program)
 
 int main(int argc, char **argv)
 {
-    if (argc != 5)
-        Fail("usage: bench_startup RUNS TOOL MINIMAL TEXT");
+    if (argc != 6)
+        Fail("usage: bench_startup RUNS TOOL CONTROLS MINIMAL TEXT");
     const int runs = std::atoi(argv[1]);
-    const std::string tool = argv[2];
-    const std::string minimal = argv[3];
-    const std::string text = argv[4];
+    const std::vector<std::string> programs = {argv[2], argv[3], argv[4], argv[5]};
 
     xcb_connection_t *x = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(x))
@@ -129,33 +130,46 @@ int main(int argc, char **argv)
     xcb_change_window_attributes(x, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
 
-    std::vector<double> toolMs, toolMb, minimalMs, minimalMb, textMs;
+    // By program: tool, controls, minimal, text.
+    std::vector<std::vector<Start>> starts(programs.size());
     for (int run = 0; run <= runs; ++run) { // run 0 warms up
-        const Start t = RunOnce(x, tool);
-        const Start m = RunOnce(x, minimal);
-        const Start t8 = RunOnce(x, text);
-        if (run == 0)
-            continue;
-        toolMs.push_back(t.ms);
-        toolMb.push_back(t.residentMb);
-        minimalMs.push_back(m.ms);
-        textMs.push_back(t8.ms);
-        minimalMb.push_back(m.residentMb);
+        // Each in turn goes first, so that none always starts while the X
+        // server still takes down the same other's window.
+        for (size_t turn = 0; turn < programs.size(); ++turn) {
+            const size_t which = (size_t(run) + turn) % programs.size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const Start start = RunOnce(x, programs[which]);
+            if (run > 0)
+                starts[which].push_back(start);
+        }
     }
     xcb_disconnect(x);
-
-    const double ms = Median(toolMs);
-    const double floorMs = Median(minimalMs);
-    const double textWindowMs = Median(textMs);
+    const auto medianMs = [&](size_t which) {
+        std::vector<double> ms;
+        for (const Start &start : starts[which])
+            ms.push_back(start.ms);
+        return Median(ms);
+    };
+    const auto medianMb = [&](size_t which) {
+        std::vector<double> mb;
+        for (const Start &start : starts[which])
+            mb.push_back(start.residentMb);
+        return Median(mb);
+    };
+    const double ms = medianMs(0);
+    const double floorMs = medianMs(1);
+    const double minimalMs = medianMs(2);
+    const double textMs = medianMs(3);
     PrintRow("Start to a visible (mapped) window under Xvfb (median of " + std::to_string(runs) + ")",
              Fixed(ms) + " ms",
-             Fixed(floorMs) + " ms: minimal Qt 6 Widgets window (with one line of text in the tool's face: " +
-                 Fixed(textWindowMs) + " ms, " + Fixed(textWindowMs / floorMs, 2) + " ×)",
-             Fixed(ms - floorMs) + " ms (" + Fixed(ms / floorMs, 2) + " × the floor; " +
-                 Fixed(ms / textWindowMs, 2) + " × the window with text)",
-             "≤ 1.3 × the floor", YesNo(ms <= 1.3 * floorMs));
-    const double mb = Median(toolMb);
-    const double floorMb = Median(minimalMb);
+             Fixed(floorMs) + " ms: a Qt 6 Widgets window with the same " + std::to_string(MainWindowLayout().size()) +
+                 " controls made with plain calls (a bare window: " + Fixed(minimalMs) + " ms, " +
+                 Fixed(ms / minimalMs, 2) + " ×; one with a line of text in the tool's face: " + Fixed(textMs) +
+                 " ms, " + Fixed(ms / textMs, 2) + " ×)",
+             Fixed(ms - floorMs) + " ms (" + Fixed(ms / floorMs, 2) + " × the floor)", "≤ 1.3 × the floor",
+             YesNo(ms <= 1.3 * floorMs));
+    const double mb = medianMb(0);
+    const double floorMb = medianMb(2);
     PrintRow("Resident memory 0.5 s after the window shows (median of " + std::to_string(runs) + ")",
              Fixed(mb) + " MB", Fixed(floorMb) + " MB: minimal Qt 6 Widgets window", Fixed(mb - floorMb) + " MB",
              "< 45 MB", YesNo(mb < 45));

@@ -1,4 +1,4 @@
-// Beside the floor of the start-up figures: the least a Qt 6 Widgets program
+// Beside the start-up figure's floor: the least a Qt 6 Widgets program
 // does to show a window of the tool's size with one line of text in the
 // tool's face. Text costs the font configuration, the font database and a
 // font engine, which the bare window never loads.

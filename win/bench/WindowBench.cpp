@@ -1,17 +1,20 @@
 // The Windows window under Wine, beside floors measured in the same run:
-// start to a visible window beside a bare Win32 window's; READ and a full
+// start to a visible window beside a window with the same standard controls
+// made with plain calls (and a bare one with none); READ and a full
 // connection, click to result, beside a bare client that makes the same
 // exchanges with the serial calls alone. Prints rows of scripts/bench's
 // table. Run through scripts/wine-with-sim (the device's COM number in
 // TQ5520_DEVICE_COM).
 //
 // Usage: win_bench RUNS TQ5520.EXE
-//        win_bench --bare-window   (the floor's window: shows itself, ends on close)
+//        win_bench --controls-window  (the floor's window: shows itself, ends on close)
+//        win_bench --bare-window      (the same without a control)
 
 #include "host/Events.h"
 #include "host/HandleWait.h"
 #include "host/PortDirectory.h"
 #include "host/WatchedEvents.h"
+#include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
 #include "protocol/Link.h"
 #include "win/Startup.h"
@@ -65,7 +68,82 @@ void PrintRow(const std::string &figure, const std::string &measured, const std:
 
 const wchar_t BareClass[] = L"TQ5520BareWindow";
 
-int BareWindow()
+std::wstring Wide(const Text &gbk)
+{
+    std::wstring wide(gbk.size(), L'\0');
+    wide.resize(size_t(std::max(0, MultiByteToWideChar(936, 0, gbk.data(), int(gbk.size()), wide.data(),
+                                                        int(wide.size())))));
+    return wide;
+}
+
+// The tool's controls with plain calls: each of the layout table's controls
+// of the same class, text, font, place and size, the drop-down lists with
+// their items; no subclass, no port list, nothing of the tool's own.
+void AddControls(HWND window)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    std::vector<std::pair<int, HFONT>> fonts;
+    const std::wstring face = Wide(MainWindowSettings().FontFace);
+    for (const ControlLayout &layout : MainWindowLayout()) {
+        const wchar_t *className = L"STATIC";
+        DWORD style = WS_CHILD | WS_VISIBLE | (layout.TabStop ? WS_TABSTOP : 0);
+        DWORD extended = 0;
+        switch (layout.Kind) {
+        case ControlKind::Label:
+        case ControlKind::Frame:
+            break;
+        case ControlKind::Button:
+            className = L"BUTTON";
+            break;
+        case ControlKind::Check:
+            className = L"BUTTON";
+            style |= BS_AUTOCHECKBOX;
+            break;
+        case ControlKind::Combo:
+            className = L"COMBOBOX";
+            style |= CBS_DROPDOWNLIST | WS_VSCROLL;
+            break;
+        case ControlKind::Edit:
+            className = L"EDIT";
+            style |= ES_AUTOHSCROLL;
+            extended = WS_EX_CLIENTEDGE;
+            break;
+        }
+        int x = layout.X, y = layout.Y;
+        if (const ControlLayout *frame = layout.Parent ? FindControlLayout(layout.Parent) : nullptr) {
+            x += frame->X;
+            y += frame->Y;
+        }
+        const HWND control = CreateWindowExW(extended, className, Wide(layout.StartText).c_str(), style, x, y,
+                                             layout.Width, layout.Kind == ControlKind::Combo ? 160 : layout.Height,
+                                             window, nullptr, instance, nullptr);
+        auto font = std::find_if(fonts.begin(), fonts.end(), [&](auto &f) { return f.first == layout.FontPixels; });
+        if (font == fonts.end())
+            font = fonts.insert(fonts.end(), {layout.FontPixels, CreateFontW(-layout.FontPixels, 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                                                                             GB2312_CHARSET, 0, 0, 0, 0, face.c_str())});
+        SendMessageW(control, WM_SETFONT, WPARAM(font->second), FALSE);
+        if (layout.Kind == ControlKind::Combo) {
+            // The closed part brought to the table's height, as the tool does.
+            RECT closed;
+            GetWindowRect(control, &closed);
+            const LRESULT item = SendMessageW(control, CB_GETITEMHEIGHT, WPARAM(-1), 0);
+            SendMessageW(control, CB_SETITEMHEIGHT, WPARAM(-1),
+                         LPARAM(item + layout.Height - (closed.bottom - closed.top)));
+        }
+        const auto add = [control](const Text &item) {
+            SendMessageW(control, CB_ADDSTRING, 0, LPARAM(Wide(item).c_str()));
+        };
+        if (layout.Items == ComboItems::Baud)
+            std::for_each(BaudTable.begin(), BaudTable.end(), add);
+        else if (layout.Items == ComboItems::Parity)
+            std::for_each(ParityTable.begin(), ParityTable.end(), add);
+        else if (layout.Items == ComboItems::Ports)
+            for (int n = 1; n <= 9; ++n)
+                add("COM" + std::to_string(n));
+    }
+}
+
+int BareWindow(bool withControls)
 {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
@@ -79,6 +157,8 @@ int BareWindow()
     RegisterClassW(&windowClass);
     const HWND window = CreateWindowExW(0, BareClass, L"bare", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT,
                                         CW_USEDEFAULT, 590, 588, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (withControls)
+        AddControls(window);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     MSG message;
@@ -191,7 +271,9 @@ private:
 int wmain(int argc, wchar_t **argv)
 {
     if (argc == 2 && std::wstring(argv[1]) == L"--bare-window")
-        return BareWindow();
+        return BareWindow(false);
+    if (argc == 2 && std::wstring(argv[1]) == L"--controls-window")
+        return BareWindow(true);
     if (argc != 3)
         Fail("usage: win_bench RUNS TQ5520.EXE");
     const int runs = std::max(1, _wtoi(argv[1]));
@@ -200,23 +282,46 @@ int wmain(int argc, wchar_t **argv)
         Fail("no TQ5520_DEVICE_COM: run through scripts/wine-with-sim");
     const int com = std::atoi(device);
 
-    // Start to a visible window, in turns with the bare window.
+    // Start to a visible window, in turns with the two floors' windows.
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::vector<double> tool, bare;
+    const std::wstring floor = L"\"" + std::wstring(self) + L"\"";
+    std::vector<double> tool, bare, controls;
     for (int run = 0; run <= runs; ++run) { // run 0 warms up
-        const double t = StartToVisible(L"\"" + std::wstring(argv[2]) + L"\"", L"TQ5520MainWindow");
-        const double b = StartToVisible(L"\"" + std::wstring(self) + L"\" --bare-window", BareClass);
+        // Each in turn goes first, so that none always starts while the
+        // X server and the Wine server still take down the same other's
+        // window; a pause lets them finish most of it.
+        double t = 0, b = 0, c = 0;
+        for (int turn = 0; turn < 3; ++turn) {
+            Sleep(100);
+            switch ((run + turn) % 3) {
+            case 0:
+                t = StartToVisible(L"\"" + std::wstring(argv[2]) + L"\"", L"TQ5520MainWindow");
+                break;
+            case 1:
+                b = StartToVisible(floor + L" --bare-window", BareClass);
+                break;
+            case 2:
+                c = StartToVisible(floor + L" --controls-window", BareClass);
+                break;
+            }
+        }
         if (run > 0) {
             tool.push_back(t);
             bare.push_back(b);
+            controls.push_back(c);
         }
     }
     const double startMs = Median(tool);
     const double bareMs = Median(bare);
+    const double controlsMs = Median(controls);
     PrintRow("Windows, under Wine: start to a visible window (median of " + std::to_string(runs) + ")",
-             Fixed(startMs) + " ms", Fixed(bareMs) + " ms: a bare Win32 window", Fixed(startMs - bareMs) + " ms",
-             "≤ 1.3 × the floor + 100 ms", startMs <= 1.3 * bareMs + 100);
+             Fixed(startMs) + " ms",
+             Fixed(controlsMs) + " ms: a Win32 window with the same " + std::to_string(MainWindowLayout().size()) +
+                 " standard controls made with plain calls (a bare window with none: " + Fixed(bareMs) + " ms, " +
+                 Fixed(startMs / bareMs, 2) + " ×)",
+             Fixed(startMs - controlsMs) + " ms (" + Fixed(startMs / controlsMs, 2) + " × the floor)",
+             "≤ 1.3 × the floor", startMs <= 1.3 * controlsMs);
 
     // READ and connection, in the window in this process.
     WatchedEvents events(WaitForHandlesPumpingMessages);
