@@ -144,22 +144,17 @@ int main(int argc, char **argv)
         }
     }
     xcb_disconnect(x);
-    const auto medianMs = [&](size_t which) {
-        std::vector<double> ms;
+    // The median of one figure of a program's starts.
+    const auto median = [&](size_t which, double Start::*figure) {
+        std::vector<double> values;
         for (const Start &start : starts[which])
-            ms.push_back(start.ms);
-        return Median(ms);
+            values.push_back(start.*figure);
+        return Median(values);
     };
-    const auto medianMb = [&](size_t which) {
-        std::vector<double> mb;
-        for (const Start &start : starts[which])
-            mb.push_back(start.residentMb);
-        return Median(mb);
-    };
-    const double ms = medianMs(0);
-    const double floorMs = medianMs(1);
-    const double minimalMs = medianMs(2);
-    const double textMs = medianMs(3);
+    const double ms = median(0, &Start::ms);
+    const double floorMs = median(1, &Start::ms);
+    const double minimalMs = median(2, &Start::ms);
+    const double textMs = median(3, &Start::ms);
     PrintRow("Start to a visible (mapped) window under Xvfb (median of " + std::to_string(runs) + ")",
              Fixed(ms) + " ms",
              Fixed(floorMs) + " ms: a Qt 6 Widgets window with the same " + std::to_string(MainWindowLayout().size()) +
@@ -168,8 +163,8 @@ int main(int argc, char **argv)
                  " ms, " + Fixed(ms / textMs, 2) + " ×)",
              Fixed(ms - floorMs) + " ms (" + Fixed(ms / floorMs, 2) + " × the floor)", "≤ 1.3 × the floor",
              YesNo(ms <= 1.3 * floorMs));
-    const double mb = medianMb(0);
-    const double floorMb = medianMb(2);
+    const double mb = median(0, &Start::residentMb);
+    const double floorMb = median(2, &Start::residentMb);
     PrintRow("Resident memory 0.5 s after the window shows (median of " + std::to_string(runs) + ")",
              Fixed(mb) + " MB", Fixed(floorMb) + " MB: minimal Qt 6 Widgets window", Fixed(mb - floorMb) + " MB",
              "< 45 MB", YesNo(mb < 45));

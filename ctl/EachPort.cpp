@@ -25,6 +25,14 @@ std::vector<int> PresentPorts(PortDirectory &ports)
     return numbers;
 }
 
+std::string PortNames(const std::vector<int> &numbers)
+{
+    std::string names;
+    for (const int number : numbers)
+        names += (names.empty() ? "COM" : ", COM") + std::to_string(number);
+    return names;
+}
+
 int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDirectory &ports, WaitHandle interruptions,
                   std::ostream &out, std::ostream &err)
 {
@@ -34,11 +42,8 @@ int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDir
         return PortUnavailable;
     }
     if (request.wait) {
-        std::string names;
-        for (const int number : numbers)
-            names += (names.empty() ? "COM" : ", COM") + std::to_string(number);
-        err << "tq5520ctl: waiting up to " << request.wait->count() / 1000.0 << " s for the devices on " << names
-            << "; they may be switched on now\n" << std::flush;
+        err << "tq5520ctl: waiting up to " << request.wait->count() / 1000.0 << " s for the devices on "
+            << PortNames(numbers) << "; they may be switched on now\n" << std::flush;
     }
 
     // The one interruption the process gets is passed on to every device,

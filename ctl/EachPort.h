@@ -5,6 +5,7 @@
 #include "host/Notice.h"
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 class PortDirectory;
@@ -20,3 +21,6 @@ int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDir
 
 // The numbers of the ports present now, in list order, each once.
 std::vector<int> PresentPorts(PortDirectory &ports);
+
+// "COM3, COM4" for people; empty for no port.
+std::string PortNames(const std::vector<int> &numbers);

@@ -177,11 +177,9 @@ int RunStation(const Request &request, const Configuration &fromFile, PortDirect
     DeferInterruptions();
     Station station(request, fromFile, ports, log);
     const std::vector<int> first = request.allPorts ? PresentPorts(ports) : request.portNumbers;
-    std::string names;
-    for (const int number : first) {
-        names += (names.empty() ? "COM" : ", COM") + std::to_string(number);
+    for (const int number : first)
         station.Take(number);
-    }
+    const std::string names = PortNames(first);
     err << "tq5520ctl: station on " << (names.empty() ? "no port yet" : names) << (request.allPorts ? " and every port that appears" : "")
         << ", records to " << request.logFile << "; switch the devices on, Ctrl-C ends it\n" << std::flush;
 

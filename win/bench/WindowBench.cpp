@@ -17,6 +17,7 @@
 #include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
 #include "protocol/Link.h"
+#include "win/Controls.h"
 #include "win/Startup.h"
 #include "win/Window.h"
 
@@ -68,14 +69,6 @@ void PrintRow(const std::string &figure, const std::string &measured, const std:
 
 const wchar_t BareClass[] = L"TQ5520BareWindow";
 
-std::wstring Wide(const Text &gbk)
-{
-    std::wstring wide(gbk.size(), L'\0');
-    wide.resize(size_t(std::max(0, MultiByteToWideChar(936, 0, gbk.data(), int(gbk.size()), wide.data(),
-                                                        int(wide.size())))));
-    return wide;
-}
-
 // The tool's controls with plain calls: each of the layout table's controls
 // of the same class, text, font, place and size, the drop-down lists with
 // their items; no subclass, no port list, nothing of the tool's own.
@@ -83,7 +76,7 @@ void AddControls(HWND window)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     std::vector<std::pair<int, HFONT>> fonts;
-    const std::wstring face = Wide(MainWindowSettings().FontFace);
+    const std::wstring face = GbkToWide(MainWindowSettings().FontFace);
     for (const ControlLayout &layout : MainWindowLayout()) {
         const wchar_t *className = L"STATIC";
         DWORD style = WS_CHILD | WS_VISIBLE | (layout.TabStop ? WS_TABSTOP : 0);
@@ -114,7 +107,7 @@ void AddControls(HWND window)
             x += frame->X;
             y += frame->Y;
         }
-        const HWND control = CreateWindowExW(extended, className, Wide(layout.StartText).c_str(), style, x, y,
+        const HWND control = CreateWindowExW(extended, className, GbkToWide(layout.StartText).c_str(), style, x, y,
                                              layout.Width, layout.Kind == ControlKind::Combo ? 160 : layout.Height,
                                              window, nullptr, instance, nullptr);
         auto font = std::find_if(fonts.begin(), fonts.end(), [&](auto &f) { return f.first == layout.FontPixels; });
@@ -131,7 +124,7 @@ void AddControls(HWND window)
                          LPARAM(item + layout.Height - (closed.bottom - closed.top)));
         }
         const auto add = [control](const Text &item) {
-            SendMessageW(control, CB_ADDSTRING, 0, LPARAM(Wide(item).c_str()));
+            SendMessageW(control, CB_ADDSTRING, 0, LPARAM(GbkToWide(item).c_str()));
         };
         if (layout.Items == ComboItems::Baud)
             std::for_each(BaudTable.begin(), BaudTable.end(), add);
