@@ -58,14 +58,15 @@ inline std::vector<std::string> Lines(const std::string &text)
 }
 
 // Waits until the device got a line that is wanted.
-inline bool GotLine(const Simulator &sim, const std::function<bool(const Text &)> &wanted)
+inline bool GotLine(const Simulator &sim, const std::function<bool(const Text &)> &wanted,
+                    std::chrono::milliseconds timeout = 30s)
 {
     return sim.WaitForLog(
         [&](const std::vector<SimEvent> &log) {
             return std::any_of(log.begin(), log.end(),
                                [&](const SimEvent &e) { return e.kind == SimEvent::Kind::Line && wanted(e.text); });
         },
-        30s);
+        timeout);
 }
 
 
