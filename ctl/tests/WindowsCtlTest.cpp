@@ -187,6 +187,25 @@ TEST_F(WindowsCtl, CtrlCStillSendsTheDeviceBackToWorkingMode)
     EXPECT_TRUE(EndedInWorkingMode());
 }
 
+// Two programs on one port: the second fails at once, while the first
+// holds the port also in the pauses between its exchanges (Wine would let a
+// COM port be opened twice).
+TEST_F(WindowsCtl, ASecondProgramOnAPortInUseFailsAtOnce)
+{
+    // After its setting-mode answer the device is silent: the first one waits
+    // two seconds for the version and two for the working-mode answer.
+    sim.SetMisbehaviour(Misbehaviour::Silent, {}, 1);
+    QProcess first;
+    Start(first, {"read", "--port", "COM40"});
+    ASSERT_TRUE(GotLine(sim, [](const Text &line) { return line == EnterSettingCommand; }, 60s));
+    const Result second = Run({"read", "--port", "COM40"});
+    EXPECT_EQ(second.status, 3) << second.err;
+    EXPECT_NE(second.err.find("COM40 cannot be opened: it is in use by another program"), std::string::npos)
+        << second.err;
+    EXPECT_EQ(Collect(first).status, 1);
+    EXPECT_EQ(sim.Lines(), (std::vector<Text>{EnterSettingCommand, VersionCommand, LeaveSettingCommand}));
+}
+
 // Three devices in one command, each on its own connection: two are set,
 // the silent one is named, and the status is its own.
 TEST_F(WindowsCtl, SeveralPortsInOneCommand)
