@@ -103,6 +103,21 @@ public:
         m_threads.clear();
     }
 
+    // Joins the threads of ports that went away, so that they can be taken
+    // again when they are back.
+    void Reap()
+    {
+        std::set<int> gone;
+        {
+            const std::lock_guard lock(m_mutex);
+            gone.swap(m_gone);
+        }
+        for (const int number : gone) {
+            m_threads.at(number).join();
+            m_threads.erase(number);
+        }
+    }
+
 private:
     void Say(bool toOut, const std::string &line, bool failed = false)
     {
@@ -141,7 +156,15 @@ private:
             const DeviceResult result = WorkOnDevice(m_request, number, m_fromFile, m_ports, stop, nullptr, messages);
             if (!result.enteredSettingMode && !result.refused) {
                 // No device came, or the port is not there (now), or
-                // another program has it.
+                // another program has it. Taken unasked (--port all), a port
+                // that went away is taken again by the list when it is back:
+                // its thread ends.
+                if (result.status == PortUnavailable && result.portMissing && m_request.allPorts) {
+                    Say(false, "tq5520ctl: " + name + " is gone; it joins again when it is back\n");
+                    const std::lock_guard lock(m_mutex);
+                    m_gone.insert(number);
+                    return;
+                }
                 if (result.status == PortUnavailable) {
                     const std::string why = result.portMissing ? name + " is gone" : result.message;
                     if (away != why)
@@ -197,6 +220,7 @@ private:
     bool m_failed = false;
     std::map<int, std::thread> m_threads;
     std::set<int> m_refused; // ports no thread could be made for
+    std::set<int> m_gone;    // under m_mutex: ports whose thread ended as they went away
 };
 
 } // namespace
@@ -249,6 +273,7 @@ int RunStation(const Request &request, const Configuration &fromFile, PortDirect
             continue;
         listed = Clock::now();
         if (request.allPorts) {
+            station.Reap();
             std::map<int, std::string> now;
             for (const int number : PortsForAll(ports, true, &now)) {
                 if (!station.Has(number)) {

@@ -2,9 +2,7 @@
 // against simulated devices over ptys.
 
 #include "ProgramRun.h"
-#include "host/PortDirectory.h"
 #include "protocol/Commands.h"
-#include "serial/PortClaim.h"
 #include "sim/Simulator.h"
 
 #include <QJsonDocument>
@@ -199,37 +197,23 @@ TEST_F(SeveralPorts, DeviceTextsReachTheTerminalEscaped)
 // program does.
 TEST_F(SeveralPorts, AllTakesEveryPortButTheConsoles)
 {
-    std::set<std::string> simulated;
-    for (const auto &sim : sims)
-        simulated.insert(sim->SlavePath());
     std::ifstream active("/sys/class/tty/console/active");
     std::set<std::string> consoles;
     for (std::string name; active >> name;)
         consoles.insert("/dev/" + name);
-
-    PortDirectory ports;
-    std::vector<ComPortEntry> entries;
-    ports.EnumerateComPorts(entries);
-    std::vector<std::unique_ptr<PortClaim>> held;
-    std::map<std::string, bool> machines; // COMn: a console
-    for (const ComPortEntry &entry : entries) {
-        if (simulated.count(entry.DevicePath))
-            continue;
-        held.push_back(std::make_unique<PortClaim>());
-        ASSERT_TRUE(held.back()->Take(entry.DevicePath)) << entry.DevicePath << ": " << held.back()->Failure();
-        machines["COM" + std::to_string(entry.PortNumber)] = consoles.count(entry.DevicePath) != 0;
-    }
+    std::map<std::string, std::string> machines; // COMn: its device
+    const auto held = HoldTheMachinesPorts(&machines);
 
     const Result r = Run({"read", "--port", "all", "--json"});
     std::map<std::string, QJsonObject> lines = ByPort(r.out);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(lines["COM" + std::to_string(50 + i)].value("result").toString(), "done") << r.out;
-    for (const auto &[port, console] : machines) {
+    for (const auto &[port, device] : machines) {
         SCOPED_TRACE(port);
-        if (console) {
+        if (consoles.count(device)) {
             EXPECT_EQ(lines.count(port), 0u) << r.out;
-            EXPECT_NE(r.err.find(port + " (/dev/"), std::string::npos) << r.err;
-            EXPECT_NE(r.err.find("is left out: it is the system's console"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(port + " (" + device + ") is left out: it is the system's console"), std::string::npos)
+                << r.err;
         } else {
             EXPECT_EQ(lines[port].value("exit").toInt(), 3) << r.out;
         }

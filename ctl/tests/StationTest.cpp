@@ -428,3 +428,44 @@ TEST_F(Station, APortWithoutAThreadIsLeftOutAndTheDeviceInHandFinished)
     EXPECT_FALSE(inHand.InSettingMode());
     EXPECT_EQ(inHand.Lines().back(), LeaveSettingCommand);
 }
+
+// The threads of a station under --port all, from /proc: a port that went
+// away leaves none behind, and is taken again when it is back.
+TEST_F(Station, APortThatGoesAwayUnderAllLeavesNoThreadAndJoinsAgain)
+{
+    const auto held = HoldTheMachinesPorts();
+    const auto threads = [this] {
+        std::ifstream status("/proc/" + std::to_string(station.processId()) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("Threads:"))
+                return std::stoi(line.substr(8));
+        }
+        return -1;
+    };
+    const auto settlesAt = [&threads](int count) {
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (threads() != count && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(50ms);
+        return threads() == count;
+    };
+    StartStation({});
+    ASSERT_TRUE(WaitForMessage("station on no port yet and every serial adapter that appears"));
+    const int idle = threads();
+    auto sim = std::make_unique<Simulator>();
+    sim->SetPaced(false);
+    ASSERT_TRUE(sim->Start(74)) << sim->Error();
+    ASSERT_TRUE(WaitForRecords(1));
+    sim.reset(); // the adapter is unplugged
+    ASSERT_TRUE(WaitForMessage("COM74 is gone"));
+    EXPECT_TRUE(settlesAt(idle)) << threads() << " threads, " << idle << " without a port";
+
+    Simulator &back = Device(74);
+    ASSERT_TRUE(WaitForRecords(2));
+    EXPECT_EQ(back.Config(), Wanted);
+    const Result r = Stop();
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string all = said + r.err;
+    const size_t joined = all.find("COM74 joins");
+    ASSERT_NE(joined, std::string::npos) << all;
+    EXPECT_NE(all.find("COM74 joins", joined + 1), std::string::npos) << all;
+}
