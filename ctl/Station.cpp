@@ -179,13 +179,16 @@ private:
             if (!away.empty())
                 Say(false, "tq5520ctl: " + name + " is back\n");
             away.clear();
-            // A device that refuses setting mode is sent back each time; it is
-            // recorded once, not at every offer.
-            if (result.refused && refusalRecorded) {
+            // A device that refuses setting mode is sent back each time, and
+            // recorded once, not at every offer: one that still refuses
+            // answers the first offer after the hold-off, one that answers
+            // after offers met silence was switched on again.
+            const bool refusedAgain = result.refused && refusalRecorded && result.lastOffer - result.started < 1s;
+            refusalRecorded = result.refused;
+            if (refusedAgain) {
                 Pause(result.connected + HoldOff);
                 continue;
             }
-            refusalRecorded = result.refused;
             DeviceResult device = result;
             // Its seconds count from the offer it took, not from when the port began offering.
             device.started = result.lastOffer;

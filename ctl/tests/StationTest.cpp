@@ -336,31 +336,52 @@ TEST_F(Station, ARecordIsInTheLogWholeOrNotAtAll)
 
 // A device that answers the setting-mode command without "setting" may be
 // in setting mode all the same: it is sent back each time, and recorded once
-// as refused, not at every offer.
+// as refused, not at every offer; switched on again, it is recorded again.
 TEST_F(Station, ARefusingDeviceIsSentBackEachTimeAndRecordedOnce)
 {
     Simulator &sim = Device(67);
     sim.SetConnectWindow(false); // it answers at every offer
     sim.SetMisbehaviour(Misbehaviour::CapitalSetting);
     StartStation({"COM67"});
+    const auto sentBack = [&sim](long times) {
+        return sim.WaitForLog(
+            [times](const std::vector<SimEvent> &log) {
+                return std::count_if(log.begin(), log.end(), [](const SimEvent &e) {
+                           return e.kind == SimEvent::Kind::Line && e.text == LeaveSettingCommand;
+                       }) >= times;
+            },
+            60s);
+    };
+    ASSERT_TRUE(sentBack(2));
+    EXPECT_EQ(Records().size(), 1u);
+    // Switched off: two offers without a way back between them, so one at
+    // least met silence. Then switched on again.
+    sim.SetConnectWindow(true, 2s);
     ASSERT_TRUE(sim.WaitForLog(
         [](const std::vector<SimEvent> &log) {
-            return std::count_if(log.begin(), log.end(), [](const SimEvent &e) {
-                       return e.kind == SimEvent::Kind::Line && e.text == LeaveSettingCommand;
+            const auto back = std::find_if(log.rbegin(), log.rend(), [](const SimEvent &e) {
+                return e.kind == SimEvent::Kind::Line && e.text == LeaveSettingCommand;
+            });
+            return std::count_if(log.rbegin(), back, [](const SimEvent &e) {
+                       return e.kind == SimEvent::Kind::Line && e.text == EnterSettingCommand;
                    }) >= 2;
         },
         60s));
+    sim.PowerCycle();
+    ASSERT_TRUE(WaitForRecords(2));
     const Result r = Stop();
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_FALSE(sim.InSettingMode());
     EXPECT_EQ(sim.Lines().back(), LeaveSettingCommand);
     EXPECT_EQ(Writes(sim), 0u);
     const std::vector<QJsonObject> records = Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].value("result").toString(), "failed");
-    EXPECT_TRUE(records[0].value("message").toString().contains("did not answer the setting-mode command with \"setting\""))
-        << records[0].value("message").toString().toStdString();
-    EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+    ASSERT_EQ(records.size(), 2u);
+    for (const QJsonObject &record : records) {
+        EXPECT_EQ(record.value("result").toString(), "failed");
+        EXPECT_TRUE(record.value("message").toString().contains("did not answer the setting-mode command with \"setting\""))
+            << record.value("message").toString().toStdString();
+    }
+    EXPECT_EQ(Lines(r.out).size(), 2u) << r.out;
 }
 
 // Stopped while the devices answer the setting-mode command: each one that
