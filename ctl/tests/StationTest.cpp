@@ -471,14 +471,16 @@ TEST_F(Station, APortThatGoesAwayUnderAllLeavesNoThreadAndJoinsAgain)
     };
     StartStation({});
     ASSERT_TRUE(WaitForMessage("station on no port yet and every serial adapter that appears"));
-    const int idle = threads();
     auto sim = std::make_unique<Simulator>();
     sim->SetPaced(false);
     ASSERT_TRUE(sim->Start(74)) << sim->Error();
     ASSERT_TRUE(WaitForRecords(1));
+    // The device is done and left alone for its five seconds: the port's
+    // thread waits, its reader is gone.
+    const int withPort = threads();
     sim.reset(); // the adapter is unplugged
     ASSERT_TRUE(WaitForMessage("COM74 is gone"));
-    EXPECT_TRUE(settlesAt(idle)) << threads() << " threads, " << idle << " without a port";
+    EXPECT_TRUE(settlesAt(withPort - 1)) << threads() << " threads, " << withPort << " with the port";
 
     Simulator &back = Device(74);
     ASSERT_TRUE(WaitForRecords(2));
