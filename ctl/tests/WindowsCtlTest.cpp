@@ -206,6 +206,30 @@ TEST_F(WindowsCtl, ASecondProgramOnAPortInUseFailsAtOnce)
     EXPECT_EQ(sim.Lines(), (std::vector<Text>{EnterSettingCommand, VersionCommand, LeaveSettingCommand}));
 }
 
+// A device's name is no file: --out NUL and a station's log CON are refused
+// before anything is sent, in any folder and with any extension.
+TEST_F(WindowsCtl, DeviceNamesAreNoFilesToWriteTo)
+{
+    const std::string wanted = File("wanted.json", R"({"com1_baud": 9600, "com1_parity": "none", "com2_baud": 9600,
+"com2_parity": "none", "com3_baud": 9600, "com3_parity": "none", "com4_baud": 9600,
+"com4_parity": "none", "timeout": 1000, "interval": 500})");
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string said;
+    } cases[] = {
+        {{"read", "--port", "COM40", "--out", "NUL"}, "NUL: is no regular file"},
+        {{"read", "--port", "COM40", "--out", "C:\\nul.json"}, "C:\\nul.json: is no regular file"},
+        {{"station", "--from", wanted, "--log", "CON", "--port", "COM40"}, "CON: cannot be written: is no regular file"},
+    };
+    for (const auto &c : cases) {
+        const Result r = Run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(sim.Log().empty());
+}
+
 // Three devices in one command, each on its own connection: two are set,
 // the silent one is named, and the status is its own.
 TEST_F(WindowsCtl, SeveralPortsInOneCommand)
