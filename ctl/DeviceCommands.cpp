@@ -4,6 +4,7 @@
 #include "ctl/Files.h"
 #include "ctl/Interruptions.h"
 #include "ctl/EachPort.h"
+#include "ctl/Printable.h"
 #include "ctl/Station.h"
 #include "host/Encoding.h"
 #include "host/Events.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 namespace {
 
@@ -41,50 +43,6 @@ std::string Local(const Text &bytes)
         shown += escaped;
     }
     return shown + Utf16ToUtf8(plain);
-}
-
-// The length of the UTF-8 sequence a byte begins; 0 for a byte that begins
-// none.
-size_t SequenceLength(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead < 0xE0)
-        return 2;
-    if (lead >= 0xE0 && lead < 0xF0)
-        return 3;
-    return lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
-}
-
-// A path as the terminal may be given it: UTF-8 as it is, control
-// characters (C0, DEL, C1) and bytes that are no UTF-8 as \xHH. A link's
-// target is anybody's choice of name.
-std::string PrintablePath(const std::string &path)
-{
-    const auto byte = [&path](size_t i) { return static_cast<unsigned char>(path[i]); };
-    std::string shown;
-    size_t i = 0;
-    while (i < path.size()) {
-        size_t length = SequenceLength(byte(i));
-        for (size_t k = 1; k < length; ++k) {
-            if (i + k >= path.size() || (byte(i + k) & 0xC0) != 0x80)
-                length = 0;
-        }
-        // C1 controls, U+0080 to U+009F, are C2 80 to C2 9F.
-        const bool control = byte(i) < 0x20 || byte(i) == 0x7F || (length == 2 && byte(i) == 0xC2 && byte(i + 1) < 0xA0);
-        if (length == 0 || control) {
-            for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(byte(i + k)));
-                shown += escaped;
-            }
-            i += std::max<size_t>(length, 1);
-        } else {
-            shown.append(path, i, length);
-            i += length;
-        }
-    }
-    return shown;
 }
 
 std::string WithoutLineEnd(Text text)
@@ -144,7 +102,8 @@ class Session
 public:
     Session(const Request &request, int portNumber, const Configuration &fromFile, PortDirectory &ports,
             const StopRequest &stop, std::ostream *out, std::ostream &err)
-        : m_request(request), m_out(out), m_err(err), m_link(m_window.View(), ports), m_stop(stop), m_fromFile(fromFile)
+        : m_request(request), m_out(out), m_err(err), m_ports(ports), m_link(m_window.View(), ports), m_stop(stop),
+          m_fromFile(fromFile)
     {
         m_result.portNumber = portNumber;
         m_link.SerialPort.SetPortNumber(portNumber);
@@ -168,8 +127,11 @@ public:
                 return;
             // The stop stays signalled: it is acted on once.
             ThreadEvents().Unwatch(m_stop.handle);
-            if (m_stop.finishDeviceInHand && m_link.InSettingMode) {
+            // A device that has the setting-mode command is in hand: its
+            // answer is awaited, and it is finished; no other is offered it.
+            if (m_stop.finishDeviceInHand && m_link.MayBeInSettingMode) {
                 m_finishing = true;
+                m_link.OfferSettingUntil = std::chrono::steady_clock::now();
                 return;
             }
             m_interrupted = signal;
@@ -182,6 +144,14 @@ public:
     DeviceResult Run()
     {
         m_result.started = std::chrono::steady_clock::now();
+        // The port is this run's from here to the end, across the closes
+        // before each exchange: no other program gets in between.
+        if (!m_link.SerialPort.Hold()) {
+            m_result.portMissing = !m_ports.Resolve(m_result.portNumber);
+            m_result.connected = m_result.finished = std::chrono::steady_clock::now();
+            m_result.status = Fail(PortUnavailable, PortName() + " cannot be opened: " + m_link.SerialPort.Failure());
+            return m_result;
+        }
         ExitStatus status = Connect();
         m_result.enteredSettingMode = m_link.InSettingMode;
         m_result.connected = std::chrono::steady_clock::now();
@@ -189,11 +159,14 @@ public:
         if (status == Done && m_interrupted == 0)
             status = Work();
         const bool back = LeaveSettingMode();
+        m_link.SerialPort.Release();
         m_result.finished = std::chrono::steady_clock::now();
         // Decided once the device is back: a signal, also one during the way
-        // back, then a failed return, then what could not be written.
+        // back, then a failed return, then what could not be written. What
+        // failed because of the signal is not told.
         if (m_interrupted != 0) {
-            Fail(DeviceFailed, "interrupted");
+            m_result.message = "interrupted" + (back ? std::string() : "; " + m_stranded);
+            m_err << "tq5520ctl: interrupted\n";
             m_result.status = 128 + m_interrupted;
             return m_result;
         }
@@ -216,6 +189,9 @@ private:
 
     ExitStatus Fail(ExitStatus status, const std::string &why)
     {
+        // A run cut short by a signal fails for that reason alone.
+        if (m_interrupted != 0)
+            return status;
         m_err << "tq5520ctl: " << why << "\n";
         // The first reason is the one that tells: later ones follow from it.
         if (m_result.message.empty() || status == Done)
@@ -249,15 +225,20 @@ private:
         case Outcome::Done:
             return Done;
         case Outcome::PortNotOpen:
-            return Fail(PortUnavailable, PortName() + " cannot be opened: there is no such port, or another program has it");
+            return Fail(PortUnavailable, PortName() + " cannot be opened: " + m_link.SerialPort.Failure());
         case Outcome::ReopenFailed:
             // Also when the connection stands: only its configuration read failed.
             return PortLost();
         case Outcome::Refused:
+            // It may have entered setting mode all the same: it is sent back.
+            m_result.refused = true;
+            return Fail(DeviceFailed, "the device on " + PortName() +
+                                          " did not answer the setting-mode command with \"setting\"; it was sent back "
+                                          "to working mode");
         case Outcome::NoAnswer:
             if (!m_link.InSettingMode)
                 return Fail(DeviceFailed, "the device on " + PortName() +
-                                              " did not answer the setting-mode command with \"setting\"; it accepts it "
+                                              " did not answer the setting-mode command; it accepts it "
                                               "only within five seconds of being switched on (see --wait)");
             return Fail(DeviceFailed, "the device on " + PortName() + " entered setting mode but did not answer for its version");
         case Outcome::Closing:
@@ -354,11 +335,16 @@ private:
         return Done;
     }
 
-    // Back to working mode, if the device is in setting mode. False when it
-    // could not be sent there.
+    // Back to working mode, if the device may be in setting mode: it
+    // accepted the command, or it had the command and answered it otherwise,
+    // or the run was interrupted before its answer was examined. A device
+    // that stayed silent to it undisturbed did not take it. False when it
+    // could not be sent back.
     bool LeaveSettingMode()
     {
-        if (!m_link.InSettingMode)
+        const bool mayBe = m_link.InSettingMode ||
+                           (m_link.MayBeInSettingMode && (m_result.refused || m_interrupted != 0));
+        if (!mayBe)
             return true;
         // Nothing cuts this exchange short, a signal included: it is what
         // sends the device back. A signal meanwhile is taken afterwards.
@@ -369,21 +355,26 @@ private:
         const int signal = m_stop.finishDeviceInHand ? 0 : m_stop.take();
         if (signal != 0 && m_interrupted == 0)
             m_interrupted = signal;
-        if (!m_link.InSettingMode)
+        if (!m_link.MayBeInSettingMode)
             return true;
-        Fail(DeviceFailed, "the device could not be sent back to working mode: " + PortName() +
-                               " could not be opened again, or the command could not be sent");
+        m_stranded = "the device could not be sent back to working mode: " + PortName() +
+                     " could not be opened again, or the command could not be sent";
+        // Told also after a signal: it is what the signal must not hide.
+        m_err << "tq5520ctl: " << m_stranded << "\n";
+        m_result.message += (m_result.message.empty() ? "" : "; ") + m_stranded;
         return false;
     }
 
     const Request &m_request;
     std::ostream *m_out;
     std::ostream &m_err;
+    PortDirectory &m_ports;
     MemoryWindow m_window;
     Link m_link;
     const StopRequest &m_stop;
     int m_interrupted = 0; // the signal that interrupted the run
     bool m_finishing = false; // asked to stop once this device is done
+    std::string m_stranded;   // why the device could not be sent back
     const Configuration &m_fromFile;
     DeviceResult m_result;
 };
@@ -395,7 +386,7 @@ ExitStatus ListPorts(PortDirectory &ports, std::ostream &out)
     std::vector<ComPortEntry> entries;
     ports.EnumerateComPorts(entries);
     for (const ComPortEntry &entry : entries)
-        out << "COM" << entry.PortNumber << "\t" << Local(entry.Description) << "\t" << PrintablePath(entry.DevicePath)
+        out << "COM" << entry.PortNumber << "\t" << Local(entry.Description) << "\t" << Printable(entry.DevicePath)
             << "\n";
     return Done;
 }
@@ -438,5 +429,11 @@ int RunDeviceCommand(const Request &request, PortDirectory &ports, WaitHandle in
     if (request.SeveralPorts() || (request.json && request.command != Request::Command::Read))
         return RunOnEachPort(request, fromFile, ports, interruptions, out, err);
     const StopRequest stop{interruptions, TakeInterruption};
-    return WorkOnDevice(request, request.portNumbers.front(), fromFile, ports, stop, &out, err).status;
+    try {
+        return WorkOnDevice(request, request.portNumbers.front(), fromFile, ports, stop, &out, err).status;
+    } catch (const std::system_error &error) {
+        // No thread for the port's reader: nothing was sent.
+        err << "tq5520ctl: no thread could be made for the port (" << error.what() << ")\n";
+        return DeviceFailed;
+    }
 }

@@ -17,9 +17,12 @@ ExitStatus ListPorts(PortDirectory &ports, std::ostream &out);
 
 // read, set or send on the device at the request's port, through the same
 // protocol routines as the window. Results go to out, messages to err. The
-// device is always sent back to working mode once it has entered setting
-// mode, also when interruptions is signalled (ctl/Interruptions.h); the
-// run then ends with 128 and the signal's number. Returns the exit status.
+// port is held from the start to the end (no other program gets it, nor
+// another run of this one: PortUnavailable at once). The device is always
+// sent back to working mode once it has entered setting mode, also when it
+// answered the setting-mode command without "setting", and once the command
+// went out when interruptions is signalled (ctl/Interruptions.h); the run
+// then ends with 128 and the signal's number. Returns the exit status.
 // With several ports (or --json for set and send) each device is worked on
 // at once on a thread of its own, and out gets one line per device.
 int RunDeviceCommand(const Request &request, PortDirectory &ports, WaitHandle interruptions, std::ostream &out,
@@ -31,8 +34,8 @@ struct StopRequest
 {
     WaitHandle handle = -1;
     std::function<int()> take;
-    // A device already in setting mode is finished, not cut short: the
-    // station leaves no device half configured.
+    // A device that may be in setting mode (the command went out) is
+    // finished, not cut short: the station leaves no device half configured.
     bool finishDeviceInHand = false;
 };
 
@@ -42,6 +45,8 @@ struct DeviceResult
     int portNumber = 0;
     int status = Done;            // as the exit status; 128 + n when interrupted by signal n
     bool enteredSettingMode = false;
+    bool refused = false;         // it answered the setting-mode command without "setting"
+    bool portMissing = false;     // the port was not there
     std::string version;          // UTF-8, without the line end; empty when none came
     std::optional<Configuration> found; // as the device gave it when connected
     std::optional<Configuration> left;  // set: as read back, or as written without the read-back

@@ -2,6 +2,7 @@
 
 #include "ctl/ConfigJson.h"
 #include "ctl/JsonObject.h"
+#include "ctl/Printable.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,21 +17,6 @@ std::string PortName(const DeviceResult &result)
 const char *ResultWord(const DeviceResult &result)
 {
     return result.status == 0 ? "done" : result.status > 128 ? "interrupted" : "failed";
-}
-
-// A device's texts may hold line ends (an answer to send): a line stays one.
-std::string OneLine(const std::string &text)
-{
-    std::string line;
-    for (const char c : text) {
-        if (c == '\r')
-            line += "\\r";
-        else if (c == '\n')
-            line += "\\n";
-        else
-            line += c;
-    }
-    return line;
 }
 
 std::string ConfigurationOrNull(const std::optional<Configuration> &config)
@@ -53,11 +39,11 @@ std::string DeviceLine(const DeviceResult &result, bool json)
     if (result.status != 0)
         outcome += " (" + std::to_string(result.status) + ")";
     if (!result.message.empty())
-        outcome += ": " + OneLine(result.message);
+        outcome += ": " + PrintableLine(result.message);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f s",
                   std::chrono::duration<double>(result.finished - result.started).count());
-    return PortName(result) + "\t" + (result.version.empty() ? "-" : OneLine(result.version)) + "\t" + outcome + "\t" +
+    return PortName(result) + "\t" + (result.version.empty() ? "-" : PrintableLine(result.version)) + "\t" + outcome + "\t" +
            seconds + "\n";
 }
 

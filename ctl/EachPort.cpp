@@ -3,6 +3,7 @@
 #include "ctl/DeviceCommands.h"
 #include "ctl/DeviceLine.h"
 #include "ctl/Interruptions.h"
+#include "ctl/Printable.h"
 #include "host/HandleWait.h"
 #include "host/PortDirectory.h"
 #include "host/WatchedEvents.h"
@@ -11,16 +12,27 @@
 #include <atomic>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
-std::vector<int> PresentPorts(PortDirectory &ports)
+std::vector<int> PortsForAll(PortDirectory &ports, bool adaptersOnly, std::map<int, std::string> *leftOut)
 {
     std::vector<ComPortEntry> entries;
     ports.EnumerateComPorts(entries);
     std::vector<int> numbers;
     for (const ComPortEntry &entry : entries) {
-        if (entry.PortNumber > 0 && std::find(numbers.begin(), numbers.end(), entry.PortNumber) == numbers.end())
+        if (entry.PortNumber < 1 || std::find(numbers.begin(), numbers.end(), entry.PortNumber) != numbers.end())
+            continue;
+        const char *why = entry.Console   ? "it is the system's console"
+                          : !entry.MayOpen ? "you may not open it"
+                          : adaptersOnly && !entry.Adapter
+                              ? "it is built into the machine, not a serial adapter (give it with --port to use it)"
+                              : nullptr;
+        if (why == nullptr)
             numbers.push_back(entry.PortNumber);
+        else if (leftOut != nullptr)
+            (*leftOut)[entry.PortNumber] = "COM" + std::to_string(entry.PortNumber) + " (" + Printable(entry.DevicePath) +
+                                           ") is left out: " + why;
     }
     return numbers;
 }
@@ -36,7 +48,10 @@ std::string PortNames(const std::vector<int> &numbers)
 int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDirectory &ports, WaitHandle interruptions,
                   std::ostream &out, std::ostream &err)
 {
-    const std::vector<int> numbers = request.allPorts ? PresentPorts(ports) : request.portNumbers;
+    std::map<int, std::string> leftOut;
+    const std::vector<int> numbers = request.allPorts ? PortsForAll(ports, false, &leftOut) : request.portNumbers;
+    for (const auto &[number, why] : leftOut)
+        err << "tq5520ctl: " << why << "\n";
     if (numbers.empty()) {
         err << "tq5520ctl: no serial port is present\n";
         return PortUnavailable;
@@ -55,19 +70,42 @@ int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDir
     Notice finished;
     std::mutex mutex;
     std::vector<DeviceResult> results; // finished, not reported yet
+    const auto finish = [&](const DeviceResult &result) {
+        {
+            const std::lock_guard lock(mutex);
+            results.push_back(result);
+        }
+        finished.Raise();
+    };
+    // The system may refuse a thread (a limit on processes): that port fails
+    // before anything is sent to it, the others go on.
+    const auto noThread = [](int number, const std::system_error &error) {
+        DeviceResult result;
+        result.portNumber = number;
+        result.status = DeviceFailed;
+        result.message = "COM" + std::to_string(number) + " is left out: no thread could be made for it (" +
+                         error.what() + ")";
+        result.started = result.connected = result.finished = std::chrono::steady_clock::now();
+        return result;
+    };
     std::vector<std::thread> threads;
     for (const int number : numbers) {
-        threads.emplace_back([&, number] {
-            const OwnEvents events;
-            // The messages are in the device's line.
-            std::ostringstream messages;
-            const DeviceResult result = WorkOnDevice(request, number, fromFile, ports, stopRequest, nullptr, messages);
-            {
-                const std::lock_guard lock(mutex);
-                results.push_back(result);
-            }
-            finished.Raise();
-        });
+        try {
+            threads.emplace_back([&, number] {
+                DeviceResult result;
+                try {
+                    const OwnEvents events;
+                    // The messages are in the device's line.
+                    std::ostringstream messages;
+                    result = WorkOnDevice(request, number, fromFile, ports, stopRequest, nullptr, messages);
+                } catch (const std::system_error &error) {
+                    result = noThread(number, error);
+                }
+                finish(result);
+            });
+        } catch (const std::system_error &error) {
+            finish(noThread(number, error));
+        }
     }
 
     int status = Done;

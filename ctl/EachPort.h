@@ -4,6 +4,7 @@
 #include "ctl/Configuration.h"
 #include "host/Notice.h"
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,13 +15,18 @@ class PortDirectory;
 // own connection and thread with its own wait: a device that fails holds up
 // none of the others. out gets one line per device as it finishes
 // (DeviceLine); an interruption cuts every device short, and each one in
-// setting mode is still sent back to working mode. The exit status: 0 when
-// every device is done, else the highest status of one that failed.
+// setting mode is still sent back to working mode. A port for which no
+// thread can be made fails alone. The exit status: 0 when every device is
+// done, else the highest status of one that failed.
 int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDirectory &ports, WaitHandle interruptions,
                   std::ostream &out, std::ostream &err);
 
-// The numbers of the ports present now, in list order, each once.
-std::vector<int> PresentPorts(PortDirectory &ports);
+// The ports that all stands for now, in list order, each once: every port
+// present but the kernel's consoles and those the user may not open; for a
+// station (adaptersOnly), which offers setting mode on and on unasked, only
+// serial adapters and port-folder links. Each port left out, with why, goes
+// to leftOut.
+std::vector<int> PortsForAll(PortDirectory &ports, bool adaptersOnly, std::map<int, std::string> *leftOut = nullptr);
 
 // "COM3, COM4" for people; empty for no port.
 std::string PortNames(const std::vector<int> &numbers);

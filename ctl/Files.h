@@ -10,16 +10,25 @@
 bool ReadWholeFile(const std::string &path, std::size_t limit, std::string &bytes, std::string &error);
 
 // Whether the file could be written: its folder exists and may be written
-// to, and it is no folder and not read-only itself.
+// to, and it is a regular file or missing. A symbolic link is followed; one
+// that leads nowhere is refused, as is a folder, a read-only file and a
+// special file (a device, a FIFO, a socket: /dev/null must never be replaced).
 bool CanWriteFile(const std::string &path, std::string &error);
 
-// Writes the file whole or not at all: a temporary file beside it, flushed to
-// the disk, then renamed over it.
+// Writes the file whole or not at all: a temporary file beside it (beside
+// the file a link leads to), flushed to the disk, then renamed over it. A
+// file that was there keeps its mode and owner (sudo ... --out ~/x.json
+// leaves the user's file the user's); when its owner cannot be kept, it is
+// not replaced.
 bool SaveFileAtomically(const std::string &path, const std::string &bytes, std::string &error);
 
-// A file that records are appended to, made when missing. Each record is on
-// the disk when Append returns, so a crash or a power cut afterwards loses
-// none of them.
+// A file that records are appended to, made when missing: a regular file
+// only (a FIFO nobody reads, a terminal or a device could hold the writer up
+// for ever), and only by one writer at a time. Each record is on the disk
+// when Append returns, so a crash or a power cut afterwards loses none of
+// them, and a record is there whole or not at all: one that does not fit
+// (the disk is full) is cut back off, and a last line left partial by an
+// earlier run is cut off when the file is opened.
 class AppendFile
 {
 public:
@@ -30,7 +39,10 @@ public:
 
     bool Open(const std::string &path, std::string &error);
     bool Append(const std::string &bytes, std::string &error);
+    // How many bytes of a partial last line Open cut off.
+    std::size_t CutOff() const { return m_cutOff; }
 
 private:
     std::intptr_t m_handle = -1; // a descriptor, or a HANDLE
+    std::size_t m_cutOff = 0;
 };

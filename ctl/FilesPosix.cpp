@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,14 +61,47 @@ bool ReadWholeFile(const std::string &path, std::size_t limit, std::string &byte
     return error.empty();
 }
 
+// Where writing the path writes: a link's target, else the path itself;
+// exists tells whether there is a file there, info what it is. False with the
+// reason when the path is a link that leads nowhere, or cannot be looked at.
+bool Destination(const std::string &path, std::string &destination, bool &exists, struct stat &info,
+                 std::string &error)
+{
+    destination = path;
+    exists = false;
+    if (lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return true;
+        error = std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) == nullptr || stat(resolved, &info) != 0) {
+            error = "is a symbolic link that leads nowhere";
+            return false;
+        }
+        destination = resolved;
+    }
+    exists = true;
+    return true;
+}
+
 bool CanWriteFile(const std::string &path, std::string &error)
 {
+    std::string destination;
+    bool exists = false;
     struct stat file{};
+    if (!Destination(path, destination, exists, file, error))
+        return false;
+    if (exists && !S_ISREG(file.st_mode) && !S_ISDIR(file.st_mode)) {
+        error = "is no regular file (a device, a FIFO or a socket): it is neither replaced nor written into";
+        return false;
+    }
     struct stat folder{};
-    const std::string folderPath = FolderOf(path);
-    const bool exists = stat(path.c_str(), &file) == 0;
+    const std::string folderPath = FolderOf(destination);
     if ((exists && S_ISDIR(file.st_mode)) || stat(folderPath.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
-        access(folderPath.c_str(), W_OK) != 0 || (exists && access(path.c_str(), W_OK) != 0)) {
+        access(folderPath.c_str(), W_OK) != 0 || (exists && access(destination.c_str(), W_OK) != 0)) {
         error = "cannot be written";
         return false;
     }
@@ -75,29 +110,46 @@ bool CanWriteFile(const std::string &path, std::string &error)
 
 bool SaveFileAtomically(const std::string &path, const std::string &bytes, std::string &error)
 {
-    std::string temporary = path + ".XXXXXX";
+    std::string destination;
+    bool exists = false;
+    struct stat was{};
+    if (!Destination(path, destination, exists, was, error))
+        return false;
+    if (exists && !S_ISREG(was.st_mode)) {
+        error = "is no regular file";
+        return false;
+    }
+    std::string temporary = destination + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
-    // As a new file of its own would be made.
+    // The file that was there keeps its owner and mode; a new one gets the
+    // mode a file of its own would be made with. The owner first: a change
+    // of owner clears the set-id bits of the mode.
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
-    if (!written)
+    struct stat made{};
+    const bool owned = !exists || (fstat(fd, &made) == 0 && ((made.st_uid == was.st_uid && made.st_gid == was.st_gid) ||
+                                                             fchown(fd, was.st_uid, was.st_gid) == 0 ||
+                                                             (made.st_uid == was.st_uid && errno == EPERM)));
+    if (!owned)
+        error = "belongs to user " + std::to_string(was.st_uid) + ", which it would not stay: it is not replaced";
+    else if (fchmod(fd, exists ? was.st_mode & 07777 : 0666 & ~mask) != 0)
         error = std::strerror(errno);
-    if (close(fd) != 0 && written)
+    else if (!WriteAll(fd, bytes) || fsync(fd) != 0)
         error = std::strerror(errno);
-    if (!error.empty() || rename(temporary.c_str(), path.c_str()) != 0) {
+    if (close(fd) != 0 && error.empty())
+        error = std::strerror(errno);
+    if (!error.empty() || rename(temporary.c_str(), destination.c_str()) != 0) {
         if (error.empty())
             error = std::strerror(errno);
         unlink(temporary.c_str());
         return false;
     }
     // The rename itself reaches the disk with the folder.
-    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = open(FolderOf(destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);
@@ -111,23 +163,62 @@ AppendFile::~AppendFile()
         close(int(m_handle));
 }
 
+namespace {
+
+// The length of the file up to and with its last line end; 0 when it has
+// none. -1 when it cannot be read.
+off_t WholeLines(int fd, off_t size)
+{
+    char buffer[4096];
+    for (off_t end = size; end > 0;) {
+        const off_t start = end > off_t(sizeof buffer) ? end - off_t(sizeof buffer) : 0;
+        const ssize_t n = pread(fd, buffer, size_t(end - start), start);
+        if (n != end - start)
+            return -1;
+        for (ssize_t i = n; i > 0; --i) {
+            if (buffer[i - 1] == '\n')
+                return start + i;
+        }
+        end = start;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool AppendFile::Open(const std::string &path, std::string &error)
 {
     struct stat before{};
     const bool existed = stat(path.c_str(), &before) == 0;
     // Not blocking: a FIFO nobody reads is refused, not waited on.
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
     struct stat file{};
-    if (fstat(fd, &file) != 0 || S_ISDIR(file.st_mode)) {
-        error = "is no file";
+    if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+        error = "is no regular file; a log must be one (a FIFO, a terminal or a device could hold the station up)";
+        close(fd);
+        return false;
+    }
+    // Records are cut back and mended by their length: nobody else may
+    // append meanwhile.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = "another program is writing to it (another station?)";
         close(fd);
         return false;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A record left partial by an earlier run would make the next record's
+    // line no JSON: it goes.
+    const off_t whole = file.st_size > 0 ? WholeLines(fd, file.st_size) : 0;
+    if (whole < 0 || (whole < file.st_size && (ftruncate(fd, whole) != 0 || fsync(fd) != 0))) {
+        error = std::string("ends in a partial record, which cannot be cut off: ") + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    m_cutOff = size_t(file.st_size - whole);
     m_handle = fd;
     // A new file's name reaches the disk with its folder.
     if (!existed) {
@@ -142,9 +233,21 @@ bool AppendFile::Open(const std::string &path, std::string &error)
 
 bool AppendFile::Append(const std::string &bytes, std::string &error)
 {
-    // A terminal or a pipe cannot be synced, and needs not be.
-    if (m_handle < 0 || !WriteAll(int(m_handle), bytes) || (fsync(int(m_handle)) != 0 && errno != EINVAL)) {
+    const int fd = int(m_handle);
+    struct stat before{};
+    if (m_handle < 0 || fstat(fd, &before) != 0) {
         error = m_handle < 0 ? "not open" : std::strerror(errno);
+        return false;
+    }
+    if (!WriteAll(fd, bytes)) {
+        error = std::strerror(errno);
+        // What went in of a record that did not fit is cut back off.
+        if (ftruncate(fd, before.st_size) == 0)
+            fsync(fd);
+        return false;
+    }
+    if (fsync(fd) != 0) {
+        error = std::strerror(errno);
         return false;
     }
     return true;

@@ -3,6 +3,8 @@
 #include "host/Utf8.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cwctype>
 
 #include <windows.h>
 
@@ -30,6 +32,36 @@ std::wstring FolderOf(const std::wstring &path)
 {
     const size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
+}
+
+// CON, NUL, COM5, LPT1.txt and the like name devices in every folder: never
+// a file to replace or append to.
+bool NamesADevice(const std::wstring &path)
+{
+    const size_t slash = path.find_last_of(L"\\/:");
+    std::wstring name = path.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    name = name.substr(0, name.find(L'.'));
+    while (!name.empty() && name.back() == L' ')
+        name.pop_back();
+    for (wchar_t &c : name)
+        c = wchar_t(towupper(c));
+    if (name == L"CON" || name == L"PRN" || name == L"AUX" || name == L"NUL" || name == L"CONIN$" || name == L"CONOUT$")
+        return true;
+    return name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT")) && name[3] >= L'0' && name[3] <= L'9';
+}
+
+// A file of the disk, or nothing there; not a device, a pipe or a console.
+bool IsDiskFileOrMissing(const std::wstring &path)
+{
+    if (NamesADevice(path) || path.starts_with(L"\\\\.\\"))
+        return false;
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return true;
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    return disk;
 }
 
 } // namespace
@@ -66,6 +98,10 @@ bool CanWriteFile(const std::string &path, std::string &error)
     const DWORD file = GetFileAttributesW(wide.c_str());
     const DWORD folder = GetFileAttributesW(FolderOf(wide).c_str());
     const bool exists = file != INVALID_FILE_ATTRIBUTES;
+    if (!IsDiskFileOrMissing(wide)) {
+        error = "is no regular file (a device or a pipe): it is neither replaced nor written into";
+        return false;
+    }
     if ((exists && (file & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) || folder == INVALID_FILE_ATTRIBUTES ||
         !(folder & FILE_ATTRIBUTE_DIRECTORY)) {
         error = "cannot be written";
@@ -77,9 +113,22 @@ bool CanWriteFile(const std::string &path, std::string &error)
 bool SaveFileAtomically(const std::string &path, const std::string &bytes, std::string &error)
 {
     const std::wstring target = Wide(path);
-    const std::wstring temporary = target + L".tq5520-" + std::to_wstring(GetCurrentProcessId());
-    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+    if (!IsDiskFileOrMissing(target)) {
+        error = "is no regular file";
+        return false;
+    }
+    // A name nobody has yet, made new: whatever stands at a name that could
+    // be foreseen (a link) is never followed.
+    static std::atomic<unsigned> made{0};
+    std::wstring temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = target + L".tq5520-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made) +
+                    L"-" + std::to_wstring(GetTickCount64());
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
     if (file == INVALID_HANDLE_VALUE) {
         error = Why(GetLastError());
         return false;
@@ -107,10 +156,20 @@ AppendFile::~AppendFile()
 
 bool AppendFile::Open(const std::string &path, std::string &error)
 {
+    if (NamesADevice(Wide(path))) {
+        error = "is no regular file; a log must be one";
+        return false;
+    }
     const HANDLE file = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = Why(GetLastError());
+        return false;
+    }
+    // A pipe or a console could hold the station up, and is not flushed.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        error = "is no regular file; a log must be one";
         return false;
     }
     m_handle = std::intptr_t(file);

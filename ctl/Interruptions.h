@@ -2,7 +2,8 @@
 
 #include "host/Notice.h"
 
-// The signals that end tq5520ctl: SIGINT, SIGTERM and SIGHUP. One ignored at
+// The signals that end tq5520ctl: SIGINT, SIGTERM, SIGHUP and SIGQUIT (which
+// would otherwise end it with a core dump). One ignored at
 // start stays ignored (nohup tq5520ctl ... & over SSH must outlive the
 // hang-up). SIGPIPE is ignored: a pipe to a log that closes must not end the
 // program before the device is back in working mode; a failed write is

@@ -31,7 +31,8 @@ WaitHandle InstallInterruptions()
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, nullptr);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // SIGQUIT (Ctrl-\) too: its core dump would leave the device in setting mode.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction found{};
         if (sigaction(signal, nullptr, &found) == 0 && found.sa_handler == SIG_IGN)
             continue;

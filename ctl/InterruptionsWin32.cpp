@@ -55,10 +55,11 @@ void DeferInterruptions()
 
 int TakeInterruption()
 {
-    // Later signals are not kept: the first one decides.
-    const int signal = Pending.exchange(0);
+    // Later signals are not kept: the first one decides. The event is reset
+    // before the signal is taken: one that comes in between is taken now, or
+    // sets the event again for the next wait, never lost.
     ResetEvent(Ready);
-    return signal;
+    return Pending.exchange(0);
 }
 
 void FinishInterruptions()

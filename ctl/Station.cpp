@@ -13,7 +13,9 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -48,13 +50,24 @@ public:
             thread.join();
     }
 
-    void Take(int number)
+    // False when the system refused a thread for the port (a limit on
+    // processes): the port is left out, the others go on.
+    bool Take(int number, std::ostream &err)
     {
-        if (m_threads.count(number) == 0)
+        if (Has(number))
+            return true;
+        try {
             m_threads.emplace(number, std::thread([this, number] { Serve(number); }));
+            return true;
+        } catch (const std::system_error &error) {
+            m_refused.insert(number);
+            err << "tq5520ctl: COM" << number << " is left out: no thread could be made for it (" << error.what()
+                << ")\n" << std::flush;
+            return false;
+        }
     }
 
-    bool Has(int number) const { return m_threads.count(number) != 0; }
+    bool Has(int number) const { return m_threads.count(number) != 0 || m_refused.count(number) != 0; }
 
     // A signal, or 0 when a record could not be written.
     void Stop(int signal)
@@ -90,6 +103,21 @@ public:
         m_threads.clear();
     }
 
+    // Joins the threads of ports that went away, so that they can be taken
+    // again when they are back.
+    void Reap()
+    {
+        std::set<int> gone;
+        {
+            const std::lock_guard lock(m_mutex);
+            gone.swap(m_gone);
+        }
+        for (const int number : gone) {
+            m_threads.at(number).join();
+            m_threads.erase(number);
+        }
+    }
+
 private:
     void Say(bool toOut, const std::string &line, bool failed = false)
     {
@@ -106,26 +134,61 @@ private:
 
     void Serve(int number)
     {
-        const OwnEvents events;
         const std::string name = "COM" + std::to_string(number);
+        try {
+            const OwnEvents events;
+            Offer(number, name);
+        } catch (const std::system_error &error) {
+            // No thread for the port's reader: nothing was sent to it.
+            Say(false, "tq5520ctl: " + name + " is left out: no thread could be made for it (" + error.what() + ")\n");
+        }
+    }
+
+    // Offers setting mode on the port until the station stops; records each
+    // device that takes it.
+    void Offer(int number, const std::string &name)
+    {
         const StopRequest stop{m_stop.Handle(), [this] { return m_signal.load(); }, true};
-        bool present = true;
+        std::string away;       // why the port could not be had, as said; empty while it is there
+        bool refusalRecorded = false; // the device there refused, and has been recorded
         while (!m_stopping) {
             std::ostringstream messages;
             const DeviceResult result = WorkOnDevice(m_request, number, m_fromFile, m_ports, stop, nullptr, messages);
-            if (!result.enteredSettingMode) {
-                // No device came, or the port is not there (now).
+            if (!result.enteredSettingMode && !result.refused) {
+                // No device came, or the port is not there (now), or
+                // another program has it. Taken unasked (--port all), a port
+                // that went away is taken again by the list when it is back:
+                // its thread ends.
+                if (result.status == PortUnavailable && result.portMissing && m_request.allPorts) {
+                    Say(false, "tq5520ctl: " + name + " is gone; it joins again when it is back\n");
+                    const std::lock_guard lock(m_mutex);
+                    m_gone.insert(number);
+                    return;
+                }
                 if (result.status == PortUnavailable) {
-                    if (present)
-                        Say(false, "tq5520ctl: " + name + " is gone; it is offered again when it is back\n");
-                    present = false;
+                    const std::string why = result.portMissing ? name + " is gone" : result.message;
+                    if (away != why)
+                        Say(false, "tq5520ctl: " + why + "; it is offered again when it is back\n");
+                    away = why;
                     Pause(Clock::now() + LookAgain);
+                } else {
+                    refusalRecorded = false;
                 }
                 continue;
             }
-            if (!present)
+            if (!away.empty())
                 Say(false, "tq5520ctl: " + name + " is back\n");
-            present = true;
+            away.clear();
+            // A device that refuses setting mode is sent back each time, and
+            // recorded once, not at every offer: one that still refuses
+            // answers the first offer after the hold-off, one that answers
+            // after offers met silence was switched on again.
+            const bool refusedAgain = result.refused && refusalRecorded && result.lastOffer - result.started < 1s;
+            refusalRecorded = result.refused;
+            if (refusedAgain) {
+                Pause(result.connected + HoldOff);
+                continue;
+            }
             DeviceResult device = result;
             // Its seconds count from the offer it took, not from when the port began offering.
             device.started = result.lastOffer;
@@ -159,6 +222,8 @@ private:
     std::vector<std::pair<bool, std::string>> m_said; // true: for out
     bool m_failed = false;
     std::map<int, std::thread> m_threads;
+    std::set<int> m_refused; // ports no thread could be made for
+    std::set<int> m_gone;    // under m_mutex: ports whose thread ended as they went away
 };
 
 } // namespace
@@ -172,16 +237,28 @@ int RunStation(const Request &request, const Configuration &fromFile, PortDirect
         err << "tq5520ctl: " << request.logFile << ": cannot be written: " << error << "\n";
         return BadInput;
     }
+    if (log.CutOff() > 0)
+        err << "tq5520ctl: " << request.logFile << " ended in a partial record (" << log.CutOff()
+            << " bytes, left by a run that could not finish it), which was cut off\n";
     // From here on a device may enter setting mode: a signal must not end
     // the program before it is sent back.
     DeferInterruptions();
     Station station(request, fromFile, ports, log);
-    const std::vector<int> first = request.allPorts ? PresentPorts(ports) : request.portNumbers;
-    for (const int number : first)
-        station.Take(number);
-    const std::string names = PortNames(first);
-    err << "tq5520ctl: station on " << (names.empty() ? "no port yet" : names) << (request.allPorts ? " and every port that appears" : "")
-        << ", records to " << request.logFile << "; switch the devices on, Ctrl-C ends it\n" << std::flush;
+    // Unasked, setting mode is offered only on serial adapters and links:
+    // never to a console, nor to whatever a built-in port has on it.
+    std::map<int, std::string> leftOut;
+    const std::vector<int> first = request.allPorts ? PortsForAll(ports, true, &leftOut) : request.portNumbers;
+    for (const auto &[number, why] : leftOut)
+        err << "tq5520ctl: " << why << "\n";
+    std::vector<int> taken;
+    for (const int number : first) {
+        if (station.Take(number, err))
+            taken.push_back(number);
+    }
+    const std::string names = PortNames(taken);
+    err << "tq5520ctl: station on " << (names.empty() ? "no port yet" : names)
+        << (request.allPorts ? " and every serial adapter that appears" : "") << ", records to " << request.logFile
+        << "; switch the devices on, Ctrl-C ends it\n" << std::flush;
 
     bool failed = false;
     Clock::time_point listed = Clock::now();
@@ -199,11 +276,17 @@ int RunStation(const Request &request, const Configuration &fromFile, PortDirect
             continue;
         listed = Clock::now();
         if (request.allPorts) {
-            for (const int number : PresentPorts(ports)) {
+            station.Reap();
+            std::map<int, std::string> now;
+            for (const int number : PortsForAll(ports, true, &now)) {
                 if (!station.Has(number)) {
                     err << "tq5520ctl: COM" << number << " joins\n" << std::flush;
-                    station.Take(number);
+                    station.Take(number, err);
                 }
+            }
+            for (const auto &[number, why] : now) {
+                if (leftOut.emplace(number, why).second)
+                    err << "tq5520ctl: " << why << "\n" << std::flush;
             }
         }
     }

@@ -21,6 +21,13 @@ struct ComPortEntry
     std::string DevicePath; // what opening COMN opens: /dev/ttyUSB0, or a port-folder link's target
     Text Manufacturer;      // USB manufacturer string, empty when unknown
     Text SerialNumber;      // USB serial number, empty when unknown
+    // A serial adapter (on USB) or a port-folder link: something plugged in
+    // or named for the purpose, not a port built into the machine.
+    bool Adapter = true;
+    // The kernel writes its messages to it (POSIX: /sys/class/tty/console/active).
+    bool Console = false;
+    // The user may open it for reading and writing.
+    bool MayOpen = true;
 };
 
 // The device that COMN stands for right now.

@@ -12,7 +12,9 @@
 #include <set>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -224,6 +226,10 @@ std::vector<ComPortEntry> PortDirectory::Numbering::Scan()
     }
     std::sort(listed.begin(), listed.end());
 
+    const std::vector<std::string> consoles = ConsoleNames(m_paths);
+    const auto isConsole = [&consoles](const SystemPort *port) {
+        return port != nullptr && std::find(consoles.begin(), consoles.end(), port->Name) != consoles.end();
+    };
     std::vector<ComPortEntry> list;
     for (const auto &[number, link] : links) {
         Text description = link.Port ? link.Port->Description : Text();
@@ -237,6 +243,7 @@ std::vector<ComPortEntry> PortDirectory::Numbering::Scan()
             entry.Manufacturer = link.Port->Manufacturer;
             entry.SerialNumber = link.Port->SerialNumber;
         }
+        entry.Console = isConsole(link.Port);
         list.push_back(std::move(entry));
     }
     for (const auto &[number, device] : listed) {
@@ -244,8 +251,12 @@ std::vector<ComPortEntry> PortDirectory::Numbering::Scan()
         ComPortEntry entry = MakeEntry(description, number, NodePath(device->Name));
         entry.Manufacturer = device->Manufacturer;
         entry.SerialNumber = device->SerialNumber;
+        entry.Adapter = device->OnUsb;
+        entry.Console = isConsole(device);
         list.push_back(std::move(entry));
     }
+    for (ComPortEntry &entry : list)
+        entry.MayOpen = faccessat(AT_FDCWD, entry.DevicePath.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
     return list;
 }
 

@@ -23,7 +23,11 @@ std::vector<std::string> FolderLevels()
     // A relative XDG_RUNTIME_DIR is to be ignored.
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/') {
-        const std::string top = runtime;
+        // Without slashes at the end: "/tmp/link/" would have lstat look at
+        // the folder behind the link.
+        std::string top = runtime;
+        while (top.size() > 1 && top.back() == '/')
+            top.pop_back();
         return {top, top + "/tq5520", top + "/tq5520/ports"};
     }
     const std::string top = "/tmp/tq5520-" + std::to_string(getuid());

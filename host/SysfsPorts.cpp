@@ -1,5 +1,6 @@
 #include "host/SysfsPorts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -107,6 +108,7 @@ std::optional<SystemPort> ReadSystemPort(const SystemPaths &paths, const std::st
     port.Device = *number;
 
     const std::string usb = UsbDeviceAbove(device);
+    port.OnUsb = !usb.empty();
     if (!usb.empty())
         port.SerialNumber = ReadAttribute(usb + "/serial").value_or(Text());
 
@@ -155,4 +157,18 @@ std::vector<SystemPort> ListSystemPorts(const SystemPaths &paths, PortDetail det
     }
     closedir(directory);
     return ports;
+}
+
+std::vector<std::string> ConsoleNames(const SystemPaths &paths)
+{
+    std::vector<std::string> names;
+    const std::string active = ReadAttribute(paths.SysClassTty + "/console/active").value_or("");
+    size_t start = 0;
+    while (start < active.size()) {
+        const size_t end = std::min(active.find(' ', start), active.size());
+        if (end > start)
+            names.push_back(active.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
 }

@@ -24,6 +24,7 @@ struct SystemPort
     Text Description;     // the USB product string; empty when there is none
     Text Manufacturer;    // the USB manufacturer string; empty when there is none
     Text SerialNumber;    // the USB serial number; empty when there is none
+    bool OnUsb = false;   // a serial adapter on USB
 };
 
 // Opening a port needs the identity and the device number only; the list
@@ -38,3 +39,6 @@ std::vector<SystemPort> ListSystemPorts(const SystemPaths &paths, PortDetail det
 // The tty entry of that name, if it is a serial device by the rule of
 // ListSystemPorts.
 std::optional<SystemPort> ReadSystemPort(const SystemPaths &paths, const std::string &name, PortDetail detail);
+
+// The names of the ttys the kernel writes its messages to (its consoles).
+std::vector<std::string> ConsoleNames(const SystemPaths &paths);

@@ -57,7 +57,10 @@ Outcome Connect(Link &link)
     link.SerialPort.Close();
     Wait(link, 200);
     Outcome outcome = link.Closing ? Outcome::Closing : Outcome::Done;
-    if (outcome == Outcome::Done && !link.SerialPort.Open())
+    // The port is held from here until the connection is dropped.
+    if (outcome == Outcome::Done && !link.HoldsPort)
+        link.HoldsPort = link.SerialPort.Hold();
+    if (outcome == Outcome::Done && (!link.HoldsPort || !link.SerialPort.Open()))
         outcome = Outcome::PortNotOpen;
     if (outcome == Outcome::Done) {
         const HandshakeOutcome handshake = Handshake(link);
@@ -109,11 +112,12 @@ Outcome EnterSettingMode(Link &link)
             link.InSettingMode = true;
             return Outcome::Done;
         }
+        // An answer without "setting" is a refusal, also while offering: the
+        // device may have entered setting mode all the same, and is not
+        // offered it again before it has been sent back. A port that could
+        // not be opened again has dropped the connection.
         if (outcome == Outcome::Done)
-            outcome = Outcome::Refused;
-        // While the device may be about to be switched on, what it says
-        // without "setting" (a power-on glitch, a banner) is no refusal yet.
-        // A port that could not be opened again has dropped the connection.
+            return Outcome::Refused;
         if (!offering || outcome == Outcome::Closing || outcome == Outcome::ReopenFailed ||
             std::chrono::steady_clock::now() >= link.OfferSettingUntil)
             return outcome;

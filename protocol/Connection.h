@@ -25,7 +25,8 @@ struct HandshakeOutcome
 // Setting mode, version, configuration.
 HandshakeOutcome Handshake(Link &link);
 // The setting-mode command, offered again while link.OfferSettingUntil has
-// not passed and the device stays silent.
+// not passed and the device stays silent. Refused on an answer without
+// "setting".
 Outcome EnterSettingMode(Link &link);
 // Sends the device back to working mode; what it answers is not looked at.
 // The caller drops the connection afterwards. Done once the command went out

@@ -55,6 +55,10 @@ void OnPortSelected(Link &link)
 void CloseLink(Link &link)
 {
     link.SerialPort.Close();
+    if (link.HoldsPort) {
+        link.SerialPort.Release();
+        link.HoldsPort = false;
+    }
     link.LinkOpen = false;
     link.Window.ConnButton->SetCaption("CONN");
 }
@@ -80,10 +84,14 @@ bool SendCommand(Link &link, const Text &command)
     link.Window.SendTextEdit->SetContent(command);
     link.Window.ReceiveTextEdit->SetContent("");
     const bool sent = link.SerialPort.Send(command);
-    // The device leaves setting mode once the command has gone out whole; its
-    // answer, or its silence, tells nothing more.
-    if (sent && command == LeaveSettingCommand)
+    // The device enters or leaves setting mode once the command has gone out
+    // whole; its answer, or its silence, tells nothing more.
+    if (sent && command == EnterSettingCommand)
+        link.MayBeInSettingMode = true;
+    if (sent && command == LeaveSettingCommand) {
         link.InSettingMode = false;
+        link.MayBeInSettingMode = false;
+    }
     return sent;
 }
 

@@ -47,6 +47,15 @@ public:
     // The device accepted the setting-mode command and has not been sent back
     // to working mode since.
     bool InSettingMode = false;
+    // The setting-mode command went out whole and the device has not been
+    // sent back since: it may be in setting mode, whether its answer is still
+    // awaited, was not accepted or was. The window goes by InSettingMode
+    // alone; tq5520ctl also sends back a device that may be in setting mode
+    // when it was interrupted or the answer was not accepted.
+    bool MayBeInSettingMode = false;
+    // The connection holds the port (SerialPortUnit::Hold) from connecting
+    // until it is dropped, so that no other program has it in between.
+    bool HoldsPort = false;
     // The device's answer to the version command, as it came; empty until one came.
     Text Version;
     // The configuration of the last configuration reply that held all ten
@@ -72,7 +81,8 @@ void Wait(Link &link, int milliseconds);
 // while connected.
 void OnPortSelected(Link &link);
 
-// Drops the connection: port closed, LinkOpen cleared, "CONN" on ConnButton.
+// Drops the connection: port closed and no longer held, LinkOpen cleared,
+// "CONN" on ConnButton.
 void CloseLink(Link &link);
 
 // Close, wait 200 ms, open. A failed open shows "串口CONN失败" and drops the
@@ -80,8 +90,9 @@ void CloseLink(Link &link);
 Outcome ReopenPort(Link &link);
 
 // Shows the command in SendTextEdit, empties ReceiveTextEdit and sends it.
-// False when it did not go out whole. The working-mode command, sent whole,
-// ends link.InSettingMode.
+// False when it did not go out whole. The setting-mode command, sent whole,
+// sets link.MayBeInSettingMode; the working-mode command, sent whole, ends it
+// and link.InSettingMode.
 bool SendCommand(Link &link, const Text &command);
 
 // The wait for a reply: 100 steps of 20 ms, two seconds.

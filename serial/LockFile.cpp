@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,31 +38,62 @@ pid_t Holder(const std::string &content)
     return digits > 0 && ended && pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
 }
 
-// Removes the lock file at path if the process it names is gone. False when
-// it is held, unreadable or anything but a plain file.
-bool RemoveIfStale(const std::string &path)
+// Removes the lock file at path if the process it names is gone (stale then
+// says so). False, with why, when it is held, names no process, or is
+// anything but a plain file; true also when it went meanwhile.
+bool RemoveIfStale(const std::string &path, bool &stale, std::string &why)
 {
+    stale = false;
     struct stat found{};
-    if (lstat(path.c_str(), &found) != 0 || !S_ISREG(found.st_mode))
+    if (lstat(path.c_str(), &found) != 0) {
+        // Gone meanwhile: its holder let go.
+        if (errno == ENOENT)
+            return true;
+        why = "its lock file " + path + " cannot be looked at (" + std::strerror(errno) + ")";
         return false;
+    }
+    const std::string leave = "; remove it by hand if no program is using the port";
+    if (!S_ISREG(found.st_mode)) {
+        why = "it is locked by " + path + ", which is no plain file" + leave;
+        return false;
+    }
     // Not even opened unless it was a plain file a moment ago, and without
     // waiting should it have become a FIFO since.
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        why = "its lock file " + path + " cannot be read (" + std::strerror(errno) + ")";
         return false;
+    }
+    // Kept open to the end: while it is open its inode cannot go to a file
+    // made since, so the name is removed only while it still names this one.
     struct stat opened{};
     char buffer[64];
     ssize_t n = -1;
     if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && SameFile(found, opened))
         n = read(fd, buffer, sizeof buffer);
+    const pid_t pid = n < 0 ? 0 : Holder(std::string(buffer, size_t(n)));
+    const std::string inUse = "it is in use by another program" +
+                              (pid != 0 ? " (process " + std::to_string(pid) + ", by its lock file " + path + ")"
+                                        : " (by its lock file " + path + ")");
+    bool removed = false;
+    if (n < 0) {
+        why = "its lock file " + path + " cannot be read";
+    } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Another copy of this tool holds it, or is taking it over right now.
+        why = inUse;
+    } else if (pid == 0) {
+        why = "its lock file " + path + " names no process (yet)" + leave;
+    } else if (kill(pid, 0) == 0 || errno != ESRCH) {
+        why = inUse;
+    } else {
+        struct stat now{};
+        removed = lstat(path.c_str(), &now) == 0 && SameFile(opened, now) && unlink(path.c_str()) == 0;
+        if (!removed)
+            why = inUse;
+    }
     close(fd);
-    if (n < 0)
-        return false;
-    const pid_t pid = Holder(std::string(buffer, size_t(n)));
-    if (pid == 0 || kill(pid, 0) == 0 || errno != ESRCH)
-        return false;
-    struct stat now{};
-    return lstat(path.c_str(), &now) == 0 && SameFile(found, now) && unlink(path.c_str()) == 0;
+    stale = removed;
+    return removed;
 }
 
 } // namespace
@@ -77,6 +109,8 @@ bool LockFile::Lock()
 {
     if (m_path.empty() || m_fd >= 0)
         return true;
+    m_failure.clear();
+    m_tookOverStale = false;
     // Once more after removing a stale file; a second stale one is somebody
     // else's doing.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -84,7 +118,8 @@ bool LockFile::Lock()
         if (fd >= 0) {
             char text[16];
             const int length = std::snprintf(text, sizeof text, "%10d\n", int(getpid()));
-            if (write(fd, text, size_t(length)) != length) {
+            if (flock(fd, LOCK_EX | LOCK_NB) != 0 || write(fd, text, size_t(length)) != length) {
+                m_failure = "its lock file " + m_path + " cannot be written (" + std::strerror(errno) + ")";
                 close(fd);
                 unlink(m_path.c_str());
                 return false;
@@ -92,9 +127,16 @@ bool LockFile::Lock()
             m_fd = fd;
             return true;
         }
-        if (errno != EEXIST || !RemoveIfStale(m_path))
+        if (errno != EEXIST) {
+            m_failure = "its lock file " + m_path + " cannot be made (" + std::strerror(errno) + ")";
             return false;
+        }
+        bool stale = false;
+        if (!RemoveIfStale(m_path, stale, m_failure))
+            return false;
+        m_tookOverStale = m_tookOverStale || stale;
     }
+    m_failure = "it is in use by another program (by its lock file " + m_path + ")";
     return false;
 }
 

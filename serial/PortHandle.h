@@ -14,7 +14,6 @@
 struct _DCB;
 #else
 #include <termios.h>
-class LockFile;
 #endif
 
 // The operating system's side of one open serial port: on POSIX a
@@ -30,12 +29,16 @@ public:
     PortHandle(const PortHandle &) = delete;
     PortHandle &operator=(const PortHandle &) = delete;
 
-    // Opens the device exclusively (its lock file, flock and the kernel's
-    // exclusive mode; a port another program holds in any of these is not
-    // opened), raw, with the settings, no flow control
-    // of any kind and RTS on, and discards pending input and output. False
-    // leaves it closed.
-    bool Open(const std::string &path, const LineSettings &settings);
+    // Opens the device exclusively (on POSIX flock and the kernel's
+    // exclusive mode; a port another program holds in either is not opened;
+    // the lock file is the claim's, serial/PortClaim.h), raw, with the
+    // settings, no flow control of any kind and RTS on, and discards pending
+    // input and output. False leaves it closed, with Failure(). leftovers: an
+    // exclusive mode found on the device was left by a program that has
+    // ended (PortClaim::TakeOverLeftovers), and is cleared.
+    bool Open(const std::string &path, const LineSettings &settings, bool leftovers = false);
+    // Why the last Open failed, for people; empty after one that did not.
+    const std::string &Failure() const { return m_failure; }
     // Gives the line back as it was found and closes. Output still queued in
     // the driver goes out.
     void Close();
@@ -62,6 +65,6 @@ private:
 #else
     int m_fd = -1;
     termios m_found{};
-    std::unique_ptr<LockFile> m_lock;
 #endif
+    std::string m_failure;
 };

@@ -1,9 +1,8 @@
 #include "serial/PortHandle.h"
 
-#include "serial/LockFile.h"
-
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -74,21 +73,32 @@ PortHandle::~PortHandle()
     Close();
 }
 
-bool PortHandle::Open(const std::string &path, const LineSettings &settings)
+bool PortHandle::Open(const std::string &path, const LineSettings &settings, bool leftovers)
 {
     Close();
-    auto lock = std::make_unique<LockFile>(LockFile::PathFor(path));
-    if (!lock->Lock())
-        return false;
-
+    m_failure.clear();
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        m_failure = errno == EBUSY ? "it is held in exclusive mode by another program, or was left so by one that "
+                                     "ended; plugging the adapter in again frees it"
+                                   : std::strerror(errno);
         return false;
+    }
     // Root may open a port that another program holds in exclusive mode; the
-    // port is then that program's all the same, and its mode is left alone.
+    // port is then that program's all the same, and its mode is left alone,
+    // unless that program has ended: a pseudo-terminal keeps the mode after
+    // its last close.
     int exclusive = 0;
     const bool takenExclusively = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
-    if (!isatty(fd) || takenExclusively || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    if (takenExclusively && leftovers)
+        ioctl(fd, TIOCNXCL);
+    if (!isatty(fd))
+        m_failure = "it is no serial device";
+    else if (takenExclusively && !leftovers)
+        m_failure = "it is held in exclusive mode by another program";
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0)
+        m_failure = "it is in use by another program";
+    if (!m_failure.empty()) {
         ::close(fd);
         return false;
     }
@@ -97,6 +107,7 @@ bool PortHandle::Open(const std::string &path, const LineSettings &settings)
     const bool readable = tcgetattr(fd, &found) == 0;
     raw = found;
     if (!readable || !MakeRaw(raw, settings) || tcsetattr(fd, TCSANOW, &raw) != 0) {
+        m_failure = "it does not take the line settings";
         ioctl(fd, TIOCNXCL);
         ::close(fd);
         return false;
@@ -108,7 +119,6 @@ bool PortHandle::Open(const std::string &path, const LineSettings &settings)
 
     m_fd = fd;
     m_found = found;
-    m_lock = std::move(lock);
     return true;
 }
 
@@ -120,7 +130,6 @@ void PortHandle::Close()
     ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
-    m_lock.reset();
 }
 
 dev_t PortHandle::DeviceNumber() const

@@ -56,7 +56,7 @@ PortHandle::~PortHandle()
     Close();
 }
 
-bool PortHandle::Open(const std::string &path, const LineSettings &settings)
+bool PortHandle::Open(const std::string &path, const LineSettings &settings, bool)
 {
     Close();
     // No sharing: a port another program has open fails here, and nobody

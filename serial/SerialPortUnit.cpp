@@ -34,12 +34,25 @@ bool SerialPortUnit::Open()
 {
     Close();
     const std::optional<PortTarget> target = m_ports.Resolve(m_portNumber);
-    if (!target || !m_device.Open(target->DevicePath, m_settings))
+    if (!target) {
+        m_failure = "there is no such port";
         return false;
+    }
+    if (!Claim(target->DevicePath))
+        return false;
+    bool opened = m_device.Open(target->DevicePath, m_settings, m_claim->TakeOverLeftovers());
+    m_failure = m_device.Failure();
     // The number must still stand for what was opened: a device unplugged and
     // another one plugged in under its name meanwhile is never written to.
-    if ((target->Device != 0 && m_device.DeviceNumber() != target->Device) || m_ports.Resolve(m_portNumber) != target) {
+    if (opened && ((target->Device != 0 && m_device.DeviceNumber() != target->Device) ||
+                   m_ports.Resolve(m_portNumber) != target)) {
         m_device.Close();
+        m_failure = "there is no such port";
+        opened = false;
+    }
+    if (!opened) {
+        if (m_holds == 0)
+            m_claim.reset();
         return false;
     }
     m_reader.Watch(m_device.Handle());
@@ -48,12 +61,49 @@ bool SerialPortUnit::Open()
 
 void SerialPortUnit::Close()
 {
-    if (!m_device.IsOpen())
-        return;
-    m_reader.Watch(-1);
-    m_device.Close();
-    m_reader.DiscardForClose();
-    ++m_closes;
+    if (m_device.IsOpen()) {
+        m_reader.Watch(-1);
+        m_device.Close();
+        m_reader.DiscardForClose();
+        ++m_closes;
+    }
+    if (m_holds == 0)
+        m_claim.reset();
+}
+
+bool SerialPortUnit::Hold()
+{
+    if (m_holds == 0) {
+        const std::optional<PortTarget> target = m_ports.Resolve(m_portNumber);
+        if (!target) {
+            m_failure = "there is no such port";
+            return false;
+        }
+        if (!Claim(target->DevicePath))
+            return false;
+    }
+    ++m_holds;
+    return true;
+}
+
+void SerialPortUnit::Release()
+{
+    if (m_holds > 0 && --m_holds == 0 && !m_device.IsOpen())
+        m_claim.reset();
+}
+
+bool SerialPortUnit::Claim(const std::string &path)
+{
+    if (m_claim && m_claim->DevicePath() == path)
+        return true;
+    // Taken before the one held goes: a port chosen while connected.
+    auto claim = std::make_unique<PortClaim>();
+    if (!claim->Take(path)) {
+        m_failure = claim->Failure();
+        return false;
+    }
+    m_claim = std::move(claim);
+    return true;
 }
 
 bool SerialPortUnit::Send(const Text &bytes)

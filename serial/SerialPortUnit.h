@@ -3,6 +3,7 @@
 #include "host/Text.h"
 #include "serial/LineSettings.h"
 #include "serial/Listeners.h"
+#include "serial/PortClaim.h"
 #include "serial/PortReader.h"
 #include "serial/PortHandle.h"
 
@@ -33,11 +34,24 @@ public:
 
     // Closes first, then opens COMN exclusively with the stored settings and
     // discards pending input and output. Opens only the device that COMN
-    // stands for; false leaves the port closed.
+    // stands for; false leaves the port closed, with Failure().
     bool Open();
     // Stops the data events; received bytes not yet handed out are dropped.
     // A reply whose first bytes were handed out still ends as usual.
     void Close();
+
+    // A session on the device, from connecting to the way back to working
+    // mode, holds the port: the claim that keeps every other program off it
+    // (serial/PortClaim.h) then lasts across Close and Open, so that the
+    // pause before each exchange leaves nobody a gap. Holds nest: each Hold
+    // that succeeded is ended by one Release. Opening another device while
+    // held moves the claim to it. False, with Failure(), when COMN stands for
+    // nothing or another program has it.
+    bool Hold();
+    void Release();
+    // Why the last Open or Hold failed, for people: "there is no such port",
+    // "it is in use by another program (process 1234, ...)".
+    const std::string &Failure() const { return m_failure; }
     bool IsOpen() const { return m_device.IsOpen(); }
     // Drops received bytes not yet handed out, writes the bytes and returns
     // once they have had the time to go out on the line, so that closing the
@@ -50,11 +64,16 @@ public:
 
 private:
     void Deliver();
+    // The claim on the device at path, taken unless it is held already.
+    bool Claim(const std::string &path);
 
     PortDirectory &m_ports;
     int m_portNumber = 1;
     LineSettings m_settings;
     PortHandle m_device;
+    std::unique_ptr<PortClaim> m_claim; // while open or held
+    int m_holds = 0;
+    std::string m_failure;
     unsigned m_closes = 0;
     unsigned m_discards = 0;
     bool m_delivering = false;

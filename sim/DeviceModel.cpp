@@ -63,7 +63,7 @@ Text SoundAnswer(DeviceState &state, const Text &line, std::chrono::steady_clock
         return "setting ok" + CrLf;
     }
     if (line == VersionLine)
-        return "TQ-5520 V1.00 (simulator)" + CrLf;
+        return state.version + CrLf;
     if (line == ReadLine)
         return Prefix + state.config + CrLf;
     if (line == WorkingLine) {
@@ -151,7 +151,11 @@ bool MisbehaviourFromName(const std::string &name, Misbehaviour &m)
 
 Reply AnswerLine(DeviceState &state, const Text &line, std::chrono::steady_clock::time_point arrived)
 {
-    const bool misbehaving = state.misbehaviourOnlyFor.empty() || state.misbehaviourOnlyFor == line;
+    bool misbehaving = state.misbehaviourOnlyFor.empty() || state.misbehaviourOnlyFor == line;
+    if (misbehaving && state.misbehaviour != Misbehaviour::None && state.misbehaviourAfter > 0) {
+        --state.misbehaviourAfter;
+        misbehaving = false;
+    }
     if (misbehaving && state.misbehaviour == Misbehaviour::IgnoreWrite && IsConfigWrite(line)) {
         Reply kept;
         kept.bytes = Prefix + state.config + CrLf;

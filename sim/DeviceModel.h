@@ -39,8 +39,10 @@ struct DeviceState
     bool connectWindow = true;   // setting is accepted only soon after power-on
     std::chrono::milliseconds windowLength{5000};
     std::chrono::steady_clock::time_point poweredOn = std::chrono::steady_clock::now();
+    Text version = "TQ-5520 V1.00 (simulator)"; // the answer to the version command, without CR LF
     Misbehaviour misbehaviour = Misbehaviour::None;
     Text misbehaviourOnlyFor; // when not empty, only the reply to this line misbehaves
+    int misbehaviourAfter = 0; // so many lines it would misbehave for are answered soundly first
 };
 
 // How one reply goes out. Its bytes follow each other at the line's pace

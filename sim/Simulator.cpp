@@ -170,11 +170,24 @@ Text Simulator::Config() const
     return device_.config;
 }
 
-void Simulator::SetMisbehaviour(Misbehaviour m, const Text &onlyFor)
+void Simulator::SetMisbehaviour(Misbehaviour m, const Text &onlyFor, int after)
 {
     std::lock_guard lock(mutex_);
     device_.misbehaviour = m;
     device_.misbehaviourOnlyFor = onlyFor;
+    device_.misbehaviourAfter = after;
+}
+
+void Simulator::SetVersion(const Text &version)
+{
+    std::lock_guard lock(mutex_);
+    device_.version = version;
+}
+
+bool Simulator::InSettingMode() const
+{
+    std::lock_guard lock(mutex_);
+    return device_.settingMode;
 }
 
 std::vector<SimEvent> Simulator::Log() const

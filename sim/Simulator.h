@@ -111,8 +111,15 @@ public:
     Text Config() const;
 
     // From now on; onlyFor, when given, limits it to the reply to that line
-    // (for example "+++@@@AAA=Ver\r\n").
-    void SetMisbehaviour(Misbehaviour m, const Text &onlyFor = {});
+    // (for example "+++@@@AAA=Ver\r\n"), after, to the lines it would
+    // misbehave for after so many of them have been answered soundly.
+    void SetMisbehaviour(Misbehaviour m, const Text &onlyFor = {}, int after = 0);
+    // What the device answers the version command with, before its CR LF.
+    void SetVersion(const Text &version);
+    // Whether the device is in setting mode now: it entered it on receiving
+    // the setting command within its connect window, whatever it answered,
+    // and left it on receiving "working" or being powered on again.
+    bool InSettingMode() const;
 
     std::vector<SimEvent> Log() const;
     std::vector<Text> Lines() const; // the texts of the Line events

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -238,8 +239,9 @@ TEST_F(Ctl, APortThatCannotBeOpenedIsStatusThree)
 }
 
 // A device that does not answer, refuses setting mode or gives an incomplete
-// configuration: status 1, nothing written, and a device that entered setting
-// mode is sent back to working mode.
+// configuration: status 1, nothing written, and a device that may have
+// entered setting mode (it answered the command, accepted or not) is sent
+// back to working mode. One that stayed silent to it is not.
 TEST_F(Ctl, ADeviceThatFailsIsStatusOneAndNothingIsWritten)
 {
     const struct
@@ -247,10 +249,11 @@ TEST_F(Ctl, ADeviceThatFailsIsStatusOneAndNothingIsWritten)
         const char *what;
         Misbehaviour misbehaviour;
         Text onlyFor;
-        bool enteredSettingMode;
+        bool sentBack;
     } cases[] = {
         {"silent", Misbehaviour::Silent, {}, false},
-        {"Setting", Misbehaviour::CapitalSetting, {}, false},
+        {"Setting", Misbehaviour::CapitalSetting, {}, true},
+        {"setting cut by a pause", Misbehaviour::CutReply, EnterSettingCommand, true},
         {"no version", Misbehaviour::Silent, VersionCommand, true},
         {"configuration without prefix", Misbehaviour::NoPrefix, ReadConfigCommand, true},
         {"configuration cut", Misbehaviour::CutReply, ReadConfigCommand, true},
@@ -258,6 +261,7 @@ TEST_F(Ctl, ADeviceThatFailsIsStatusOneAndNothingIsWritten)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         sim.SetMisbehaviour(c.misbehaviour, c.onlyFor);
+        sim.PowerCycle();
         sim.ClearLog();
         const Result r = Run({"set", "--port", "COM40", "--timeout", "42"});
         EXPECT_EQ(r.status, 1) << r.err;
@@ -265,7 +269,9 @@ TEST_F(Ctl, ADeviceThatFailsIsStatusOneAndNothingIsWritten)
         EXPECT_EQ(sim.Config(), DefaultConfig);
         for (const Text &line : sim.Lines())
             EXPECT_EQ(line.find(",42"), Text::npos) << line;
-        EXPECT_EQ(EndedInWorkingMode(), c.enteredSettingMode);
+        EXPECT_EQ(EndedInWorkingMode(), c.sentBack);
+        // The silent one took the command without a word: nothing tells.
+        EXPECT_EQ(sim.InSettingMode(), !c.sentBack);
     }
 }
 
@@ -327,6 +333,173 @@ TEST_F(Ctl, AnInterruptionStillSendsTheDeviceBackToWorkingMode)
     const Result r = Collect(program);
     EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
     EXPECT_TRUE(EndedInWorkingMode());
+}
+
+// Interrupted at any step once the setting-mode command has gone out, by any
+// of the signals that end the program: the device ends in working mode, and
+// the run says "interrupted", not what the interruption made fail, and ends
+// with 128 and the signal's number. Every step's answer is awaited in
+// silence: the signal comes while the program waits for it. --json goes
+// through the work on several ports, without it the device is worked on
+// alone: each signal takes one of the two ways.
+TEST_F(Ctl, AnInterruptionAtAnyStepSendsTheDeviceBackAndSaysSo)
+{
+    const Text write = CommandPrefix + "9600,none,9600,none,9600,none,9600,none,42,500\r\n";
+    const struct
+    {
+        const char *step;
+        Text line;  // the step's command; its answer does not come
+        int before; // how many of them are answered before it
+    } steps[] = {
+        {"the setting-mode answer", EnterSettingCommand, 0},
+        {"the version", VersionCommand, 0},
+        {"the configuration read", ReadConfigCommand, 0},
+        {"the configuration write", write, 0},
+        {"the read-back", ReadConfigCommand, 1},
+        {"the way back", LeaveSettingCommand, 0},
+    };
+    const struct
+    {
+        int number;
+        bool json;
+    } interruptions[] = {{SIGINT, true}, {SIGTERM, false}, {SIGHUP, true}, {SIGQUIT, false}};
+    for (const auto &step : steps) {
+        for (const auto &signal : interruptions) {
+            SCOPED_TRACE(std::string(step.step) + ", signal " + std::to_string(signal.number));
+            sim.SetMisbehaviour(Misbehaviour::Silent, step.line, step.before);
+            sim.PowerCycle();
+            sim.ClearLog();
+            std::vector<std::string> arguments = {"set", "--port", "COM40", "--timeout", "42"};
+            if (signal.json)
+                arguments.push_back("--json");
+            QProcess program;
+            program.start(QStringLiteral(TQ5520CTL), Arguments(arguments));
+            ASSERT_TRUE(sim.WaitForLog(
+                [&](const std::vector<SimEvent> &log) {
+                    return std::count_if(log.begin(), log.end(), [&](const SimEvent &e) {
+                               return e.kind == SimEvent::Kind::Line && e.text == step.line;
+                           }) > step.before;
+                },
+                30s));
+            ASSERT_EQ(kill(pid_t(program.processId()), signal.number), 0);
+            const Result r = Collect(program);
+            EXPECT_EQ(r.status, 128 + signal.number) << r.err;
+            EXPECT_FALSE(sim.InSettingMode());
+            EXPECT_TRUE(EndedInWorkingMode());
+            EXPECT_EQ(r.err.find("did not answer"), std::string::npos) << r.err;
+            if (signal.json) {
+                const QJsonObject line = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+                EXPECT_EQ(line.value("result").toString(), "interrupted") << r.out;
+                EXPECT_EQ(line.value("message").toString(), "interrupted") << r.out;
+            } else {
+                EXPECT_EQ(r.err, "tq5520ctl: interrupted\n");
+            }
+        }
+    }
+}
+
+// Two programs on one port: the second fails at once, all along the first
+// one's run, also in the pauses of 200 ms before each of its exchanges, when
+// its port is closed; and it names the first.
+TEST_F(Ctl, ASecondProgramOnAPortInUseFailsAtOnce)
+{
+    // The first one waits for the working-mode command's answer at the end,
+    // still holding the port: no second one started before that gets it.
+    sim.SetMisbehaviour(Misbehaviour::Silent, LeaveSettingCommand);
+    QProcess first;
+    first.start(QStringLiteral(TQ5520CTL), {"set", "--port", "COM40", "--timeout", "1111"});
+    ASSERT_TRUE(GotLine(sim, [](const Text &line) { return line == EnterSettingCommand; }));
+    const std::string holder = "in use by another program (process " + std::to_string(first.processId());
+    int tried = 0;
+    while (!GotLine(sim, [](const Text &line) { return line == LeaveSettingCommand; }, 0s)) {
+        const Result second = Run({"set", "--port", "COM40", "--timeout", "2222"});
+        ++tried;
+        EXPECT_EQ(second.status, 3) << second.err;
+        EXPECT_NE(second.err.find(holder), std::string::npos) << second.err;
+    }
+    EXPECT_GT(tried, 0);
+    EXPECT_EQ(Collect(first).status, 0);
+    const Text written = CommandPrefix + "9600,none,9600,none,9600,none,9600,none,1111,500\r\n";
+    EXPECT_EQ(Lines(), (std::vector<Text>{EnterSettingCommand, VersionCommand, ReadConfigCommand, written,
+                                          ReadConfigCommand, LeaveSettingCommand}));
+}
+
+// A program killed in the middle of its run (SIGKILL) leaves its lock file,
+// and on a pseudo-terminal the kernel's exclusive mode: the next run takes
+// both over, as their holder is gone.
+TEST_F(Ctl, WhatAKilledRunLeftOnThePortIsTakenOver)
+{
+    sim.SetMisbehaviour(Misbehaviour::Silent, VersionCommand);
+    QProcess killed;
+    killed.start(QStringLiteral(TQ5520CTL), {"read", "--port", "COM40"});
+    ASSERT_TRUE(GotLine(sim, [](const Text &line) { return line == VersionCommand; }));
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(30000));
+
+    sim.SetMisbehaviour(Misbehaviour::None);
+    sim.ClearLog();
+    const Result r = Run({"read", "--port", "COM40"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(EndedInWorkingMode());
+}
+
+// --out writes regular files: a device, a FIFO or a link to nothing is
+// refused before anything is sent, and left as it was; /dev/null, as root,
+// must never be replaced.
+TEST_F(Ctl, OutRefusesWhatIsNoRegularFile)
+{
+    const std::string fifo = File("fifo.json");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string nowhere = File("nowhere.json");
+    ASSERT_EQ(symlink(File("missing.json").c_str(), nowhere.c_str()), 0);
+    std::vector<std::pair<std::string, mode_t>> cases = {{fifo, S_IFIFO}, {nowhere, S_IFLNK}};
+    // A device node like /dev/null, where the test may make one.
+    const std::string device = File("null.json");
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        cases.emplace_back(device, S_IFCHR);
+    for (const auto &[path, type] : cases) {
+        SCOPED_TRACE(path);
+        const Result r = Run({"read", "--port", "COM40", "--out", path});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(path + ": "), std::string::npos) << r.err;
+        struct stat after{};
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, type);
+    }
+    EXPECT_TRUE(sim.Log().empty());
+}
+
+// A link is followed: the file it leads to is replaced, the link stays. A
+// file that was there keeps its mode, and its owner (sudo tq5520ctl ... --out
+// ~/x.json leaves the user's file the user's).
+TEST_F(Ctl, OutFollowsALinkAndKeepsTheModeAndOwnerOfWhatWasThere)
+{
+    QTemporaryDir elsewhere;
+    const std::string target = FileIn(elsewhere, "target.json", "old");
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    const bool root = geteuid() == 0;
+    if (root)
+        ASSERT_EQ(chown(target.c_str(), 4242, 4243), 0);
+    const std::string link = File("link.json");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+
+    const Result r = Run({"read", "--port", "COM40", "--json", "--out", link});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read(target), r.out);
+    struct stat linkInfo{};
+    ASSERT_EQ(lstat(link.c_str(), &linkInfo), 0);
+    EXPECT_TRUE(S_ISLNK(linkInfo.st_mode));
+    struct stat written{};
+    ASSERT_EQ(stat(target.c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, 0600u);
+    if (root) {
+        EXPECT_EQ(written.st_uid, 4242u);
+        EXPECT_EQ(written.st_gid, 4243u);
+    }
+    // Nothing else is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.path().toStdString()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 // A signal while the device is sent back to working mode (here in the pause

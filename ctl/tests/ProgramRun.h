@@ -3,6 +3,8 @@
 // tq5520ctl run as a script runs it: what it said and how it ended, and waits
 // on what the device got.
 
+#include "host/PortDirectory.h"
+#include "serial/PortClaim.h"
 #include "sim/Simulator.h"
 
 #include <QProcess>
@@ -13,7 +15,10 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,14 +63,15 @@ inline std::vector<std::string> Lines(const std::string &text)
 }
 
 // Waits until the device got a line that is wanted.
-inline bool GotLine(const Simulator &sim, const std::function<bool(const Text &)> &wanted)
+inline bool GotLine(const Simulator &sim, const std::function<bool(const Text &)> &wanted,
+                    std::chrono::milliseconds timeout = 30s)
 {
     return sim.WaitForLog(
         [&](const std::vector<SimEvent> &log) {
             return std::any_of(log.begin(), log.end(),
                                [&](const SimEvent &e) { return e.kind == SimEvent::Kind::Line && wanted(e.text); });
         },
-        30s);
+        timeout);
 }
 
 
@@ -84,4 +90,26 @@ inline std::string Read(const std::string &path)
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
+}
+
+// Holds every serial port of the machine itself (all but the simulators'
+// pseudo-terminals) for as long as the result lives, so that a test of
+// --port all never reaches one, whatever the program does: the program finds
+// each in use by this process. Tells each one's COM name and device path.
+inline std::vector<std::unique_ptr<PortClaim>> HoldTheMachinesPorts(std::map<std::string, std::string> *held = nullptr)
+{
+    PortDirectory ports;
+    std::vector<ComPortEntry> entries;
+    ports.EnumerateComPorts(entries);
+    std::vector<std::unique_ptr<PortClaim>> claims;
+    for (const ComPortEntry &entry : entries) {
+        if (entry.DevicePath.starts_with("/dev/pts/"))
+            continue;
+        claims.push_back(std::make_unique<PortClaim>());
+        if (!claims.back()->Take(entry.DevicePath))
+            throw std::runtime_error(entry.DevicePath + " cannot be held: " + claims.back()->Failure());
+        if (held != nullptr)
+            (*held)["COM" + std::to_string(entry.PortNumber)] = entry.DevicePath;
+    }
+    return claims;
 }

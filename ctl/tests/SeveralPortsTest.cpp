@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -117,14 +119,23 @@ TEST_F(SeveralPorts, DevicesThatFailHoldUpNoneOfTheOthers)
     for (const auto &c : cases) {
         ASSERT_TRUE(byPort.count(c.port)) << r.out;
         EXPECT_NE(byPort[c.port].find(c.said), std::string::npos) << byPort[c.port];
-        EXPECT_EQ(byPort[c.port].back(), 's') << byPort[c.port];
     }
+    // The seconds are the device's own: the silent one's include the two
+    // seconds it was waited for.
+    const std::string &silent = byPort["COM51"];
+    const size_t tab = silent.rfind('\t');
+    ASSERT_TRUE(tab != std::string::npos && silent.ends_with(" s")) << silent;
+    EXPECT_GE(std::stod(silent.substr(tab + 1)), 2.2) << silent;
     EXPECT_EQ(sims[0]->Config(), Written);
     EXPECT_EQ(sims[1]->Config(), DefaultConfig);
     EXPECT_EQ(sims[2]->Config(), DefaultConfig);
     EXPECT_EQ(sims[3]->Config(), Written);
     EXPECT_TRUE(EndedInWorkingMode(0));
     EXPECT_TRUE(EndedInWorkingMode(3));
+    // The one that answered without "setting" may be in setting mode: it is
+    // sent back.
+    EXPECT_TRUE(EndedInWorkingMode(2));
+    EXPECT_FALSE(sims[2]->InSettingMode());
 
     // Without the port that is missing, the devices that did not answer decide.
     EXPECT_EQ(Run({"read", "--port", "COM50,COM51,COM53"}).status, 1);
@@ -166,6 +177,47 @@ TEST_F(SeveralPorts, AnInterruptionSendsEveryDeviceBackToWorkingMode)
     EXPECT_NE(r.out.find("interrupted"), std::string::npos) << r.out;
     EXPECT_TRUE(EndedInWorkingMode(0));
     EXPECT_TRUE(EndedInWorkingMode(1));
+}
+
+// A device's texts reach the terminal escaped, also on the line of each
+// device: a version can carry escape sequences.
+TEST_F(SeveralPorts, DeviceTextsReachTheTerminalEscaped)
+{
+    for (int i = 0; i < 2; ++i)
+        sims[size_t(i)]->SetVersion("\x1b]0;PWNED\x07\x1b[2J");
+    const Result r = Run({"read", "--port", "COM50,COM51"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ((r.out + r.err).find_first_of("\x1b\x07"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("COM51\t\\x1B]0;PWNED\\x07\\x1B[2J\tdone\t"), std::string::npos) << r.out;
+}
+
+// --port all: every port present but the kernel's consoles (this machine's
+// ttyS0 is one) and those the user may not open. Meanwhile this test holds
+// every port of the machine itself, so that nothing reaches one whatever the
+// program does.
+TEST_F(SeveralPorts, AllTakesEveryPortButTheConsoles)
+{
+    std::ifstream active("/sys/class/tty/console/active");
+    std::set<std::string> consoles;
+    for (std::string name; active >> name;)
+        consoles.insert("/dev/" + name);
+    std::map<std::string, std::string> machines; // COMn: its device
+    const auto held = HoldTheMachinesPorts(&machines);
+
+    const Result r = Run({"read", "--port", "all", "--json"});
+    std::map<std::string, QJsonObject> lines = ByPort(r.out);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lines["COM" + std::to_string(50 + i)].value("result").toString(), "done") << r.out;
+    for (const auto &[port, device] : machines) {
+        SCOPED_TRACE(port);
+        if (consoles.count(device)) {
+            EXPECT_EQ(lines.count(port), 0u) << r.out;
+            EXPECT_NE(r.err.find(port + " (" + device + ") is left out: it is the system's console"), std::string::npos)
+                << r.err;
+        } else {
+            EXPECT_EQ(lines[port].value("exit").toInt(), 3) << r.out;
+        }
+    }
 }
 
 // Under ThreadSanitizer: these tests start tq5520ctl from a process that

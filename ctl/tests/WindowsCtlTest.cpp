@@ -187,6 +187,49 @@ TEST_F(WindowsCtl, CtrlCStillSendsTheDeviceBackToWorkingMode)
     EXPECT_TRUE(EndedInWorkingMode());
 }
 
+// Two programs on one port: the second fails at once, while the first
+// holds the port also in the pauses between its exchanges (Wine would let a
+// COM port be opened twice).
+TEST_F(WindowsCtl, ASecondProgramOnAPortInUseFailsAtOnce)
+{
+    // After its setting-mode answer the device is silent: the first one waits
+    // two seconds for the version and two for the working-mode answer.
+    sim.SetMisbehaviour(Misbehaviour::Silent, {}, 1);
+    QProcess first;
+    Start(first, {"read", "--port", "COM40"});
+    ASSERT_TRUE(GotLine(sim, [](const Text &line) { return line == EnterSettingCommand; }, 60s));
+    const Result second = Run({"read", "--port", "COM40"});
+    EXPECT_EQ(second.status, 3) << second.err;
+    EXPECT_NE(second.err.find("COM40 cannot be opened: it is in use by another program"), std::string::npos)
+        << second.err;
+    EXPECT_EQ(Collect(first).status, 1);
+    EXPECT_EQ(sim.Lines(), (std::vector<Text>{EnterSettingCommand, VersionCommand, LeaveSettingCommand}));
+}
+
+// A device's name is no file: --out NUL and a station's log CON are refused
+// before anything is sent, in any folder and with any extension.
+TEST_F(WindowsCtl, DeviceNamesAreNoFilesToWriteTo)
+{
+    const std::string wanted = File("wanted.json", R"({"com1_baud": 9600, "com1_parity": "none", "com2_baud": 9600,
+"com2_parity": "none", "com3_baud": 9600, "com3_parity": "none", "com4_baud": 9600,
+"com4_parity": "none", "timeout": 1000, "interval": 500})");
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string said;
+    } cases[] = {
+        {{"read", "--port", "COM40", "--out", "NUL"}, "NUL: is no regular file"},
+        {{"read", "--port", "COM40", "--out", "C:\\nul.json"}, "C:\\nul.json: is no regular file"},
+        {{"station", "--from", wanted, "--log", "CON", "--port", "COM40"}, "CON: cannot be written: is no regular file"},
+    };
+    for (const auto &c : cases) {
+        const Result r = Run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(sim.Log().empty());
+}
+
 // Three devices in one command, each on its own connection: two are set,
 // the silent one is named, and the status is its own.
 TEST_F(WindowsCtl, SeveralPortsInOneCommand)

@@ -271,6 +271,32 @@ TEST_F(PortDirectoryTest, LinksFirstThenSerialDevicesInFamilyOrder)
     EXPECT_EQ(Resolved(3), "1=pts1 2=ttyS2 3=ttyUSB5");
 }
 
+// What --port all may take: no console of the kernel; and what a station
+// may offer setting mode on unasked: serial adapters and links only.
+TEST_F(PortDirectoryTest, EachPortSaysWhetherItIsAnAdapterOrAConsole)
+{
+    m_tree.AddPlatformSerial("ttyS0", 4);
+    m_tree.AddPlatformSerial("ttyS1", 4);
+    Plug("A", "ttyUSB0");
+    m_tree.SetConsoles("tty0 ttyS0");
+    m_folder.Link(9, m_tree.Node("pts1"));
+    const struct
+    {
+        const char *name;
+        bool adapter;
+        bool console;
+    } expected[] = {{"pts1", true, false}, {"ttyS0", false, true}, {"ttyS1", false, false}, {"ttyUSB0", true, false}};
+    const std::vector<ComPortEntry> list = List();
+    ASSERT_EQ(list.size(), std::size(expected));
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_TRUE(list[i].DevicePath.ends_with(expected[i].name)) << list[i].DevicePath;
+        EXPECT_EQ(list[i].Adapter, expected[i].adapter);
+        EXPECT_EQ(list[i].Console, expected[i].console);
+        EXPECT_TRUE(list[i].MayOpen);
+    }
+}
+
 TEST_F(PortDirectoryTest, ALinkKeepsItsNumberWhateverItPointsToAndNeverTakesADevicesNumber)
 {
     m_folder.Link(2, m_tree.Node("pts1"));
@@ -519,6 +545,26 @@ TEST(PortFolderTest, AFolderAnotherUserCouldHaveMadeOrCouldChangeIsNotUsed)
     TempPortFolder folder;
     std::filesystem::remove(PortFolder());
     EXPECT_EQ(CheckPortFolder().Result, Verdict::Missing);
+}
+
+// XDG_RUNTIME_DIR=/tmp/link/: the slash at the end must not make the link's
+// check look at the folder behind it.
+TEST(PortFolderTest, ARuntimeFolderThatIsALinkIsRefusedAlsoWithSlashesAtTheEnd)
+{
+    TempPortFolder folder;
+    const std::string top = std::filesystem::path(PortFolder()).parent_path().parent_path().string();
+    std::filesystem::rename(top, top + "-real");
+    std::filesystem::create_directory_symlink(top + "-real", top);
+    for (const char *end : {"", "/", "//"}) {
+        SCOPED_TRACE(end);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(top + end));
+        EXPECT_EQ(PortFolder(), top + "/tq5520/ports");
+        const PortFolderCheck check = CheckPortFolder();
+        EXPECT_EQ(check.Result, PortFolderCheck::Verdict::Refused);
+        EXPECT_EQ(check.Why, top + " is a symbolic link");
+    }
+    std::filesystem::remove(top);
+    std::filesystem::rename(top + "-real", top);
 }
 
 // A killed simulator leaves comN -> /dev/pts/5 behind; the next terminal

@@ -140,6 +140,32 @@ TEST_F(Connection, DisconnectSendsWorkingAndEndsDisconnectedEvenWhenSilent)
     }
 }
 
+// The port is closed for 200 ms before each command; the connection holds
+// it all the same, from CONN until it is dropped, so that no other program
+// (here another connection) has it in between.
+TEST_F(Connection, TheConnectionHoldsItsPortUntilItIsDropped)
+{
+    SerialPortUnit other(ports);
+    other.SetPortNumber(sim.PortNumber());
+    ToggleConnection(link);
+    ASSERT_EQ(link.LinkOpen, 1);
+    link.SerialPort.Close();
+    EXPECT_FALSE(other.Open());
+    EXPECT_EQ(OnReadClicked(link), Outcome::Done);
+    ToggleConnection(link);
+    ASSERT_TRUE(other.Open());
+    other.Close();
+
+    // A device that refuses setting mode: the window says so and holds
+    // nothing; it sends nothing more either, as it always has.
+    sim.SetMisbehaviour(Misbehaviour::CapitalSetting);
+    sim.ClearLog();
+    ToggleConnection(link);
+    EXPECT_EQ(window.Messages, std::vector<Text>{ConnectionFailedMessage});
+    EXPECT_EQ(DeviceLines(), std::vector<Text>{EnterSettingCommand});
+    EXPECT_TRUE(other.Open());
+}
+
 TEST_F(Connection, ChoosingAnotherPortWhileConnectedReopensThere)
 {
     Simulator other;

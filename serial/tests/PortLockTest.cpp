@@ -1,10 +1,12 @@
 // The lock file and the kernel's exclusive mode: a port another program
 // holds is never opened, whatever the lock file's age, and what it holds is
-// left as it was.
+// left as it was; a session holds its port across the closes between its
+// exchanges.
 
+#include "host/PortDirectory.h"
 #include "host/PortFolder.h"
 #include "serial/LockFile.h"
-#include "serial/PortHandle.h"
+#include "serial/SerialPortUnit.h"
 #include "TempPortFolder.h"
 #include "TestPty.h"
 
@@ -19,6 +21,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,8 +30,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-const LineSettings Line{9600, 8, 0, 1};
 
 std::string Content(const std::string &path)
 {
@@ -69,6 +70,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(device.Ready());
+        port.SetPortNumber(44);
+        second.SetPortNumber(44);
         lockPath = LockFile::PathFor(device.SlavePath());
         ASSERT_FALSE(lockPath.empty());
         unlink(lockPath.c_str());
@@ -83,10 +86,21 @@ protected:
         ASSERT_EQ(utimensat(AT_FDCWD, lockPath.c_str(), times, 0), 0);
     }
 
+    bool Exclusive() const
+    {
+        const int line = open(device.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        int exclusive = -1;
+        ioctl(line, TIOCGEXCL, &exclusive);
+        close(line);
+        return exclusive != 0;
+    }
+
     TempPortFolder folder;
     TestPty device{44};
     std::string lockPath;
-    PortHandle port;
+    PortDirectory ports;
+    SerialPortUnit port{ports};
+    SerialPortUnit second{ports}; // another connection of this same program
 };
 
 } // namespace
@@ -109,7 +123,7 @@ TEST_F(PortLock, AnotherProgramsLockHoldsForAsLongAsItsProcessRuns)
     for (const auto &c : held) {
         SCOPED_TRACE(c.what);
         Plant(c.content, 3600s);
-        EXPECT_FALSE(port.Open(device.SlavePath(), Line));
+        EXPECT_FALSE(port.Open());
         EXPECT_FALSE(port.IsOpen());
         EXPECT_EQ(Content(lockPath), c.content);
     }
@@ -120,11 +134,10 @@ TEST_F(PortLock, ALockWhoseProcessIsGoneIsTakenOverAndRemovedAtClose)
     const pid_t gone = GonePid();
     for (const std::string &content : {Hdb(gone), Binary(gone), std::to_string(gone) + "\n"}) {
         Plant(content);
-        ASSERT_TRUE(port.Open(device.SlavePath(), Line));
+        ASSERT_TRUE(port.Open());
         EXPECT_EQ(Content(lockPath), Hdb(getpid()));
-        // Another handle of this same process is refused too.
-        PortHandle second;
-        EXPECT_FALSE(second.Open(device.SlavePath(), Line));
+        // Another connection of this same process is refused too.
+        EXPECT_FALSE(second.Open());
         port.Close();
         struct stat info{};
         EXPECT_NE(lstat(lockPath.c_str(), &info), 0);
@@ -137,7 +150,12 @@ TEST_F(PortLock, ALockWhoseProcessIsGoneIsTakenOverAndRemovedAtClose)
 TEST_F(PortLock, WhatIsNoPlainFileAtTheLockFilesNameIsNeitherWaitedOnNorRemoved)
 {
     ASSERT_EQ(mkfifo(lockPath.c_str(), 0666), 0);
-    auto opening = std::async(std::launch::async, [this] { return port.Open(device.SlavePath(), Line); });
+    // The claim alone, on a thread that may block: it comes before the
+    // device is opened at all.
+    auto opening = std::async(std::launch::async, [this] {
+        PortClaim claim;
+        return claim.Take(device.SlavePath());
+    });
     const bool ended = opening.wait_for(10s) == std::future_status::ready;
     if (!ended) {
         // Let the blocked open go, so that the test fails instead of hanging.
@@ -156,7 +174,7 @@ TEST_F(PortLock, WhatIsNoPlainFileAtTheLockFilesNameIsNeitherWaitedOnNorRemoved)
     const std::string elsewhere = PortFolder() + "/elsewhere";
     std::ofstream(elsewhere) << Hdb(GonePid());
     ASSERT_EQ(symlink(elsewhere.c_str(), lockPath.c_str()), 0);
-    EXPECT_FALSE(port.Open(device.SlavePath(), Line));
+    EXPECT_FALSE(port.Open());
     ASSERT_EQ(lstat(lockPath.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(lstat(elsewhere.c_str(), &info), 0);
@@ -170,18 +188,82 @@ TEST_F(PortLock, AnotherProgramsExclusiveModeHoldsAndStays)
     const int other = open(device.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(other, 0);
     ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
-    EXPECT_FALSE(port.Open(device.SlavePath(), Line));
+    EXPECT_FALSE(port.Open());
+    EXPECT_NE(port.Failure().find("exclusive mode"), std::string::npos) << port.Failure();
     int exclusive = 0;
     ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 1);
 
     // Once free, the port is opened exclusively and given back free.
     ASSERT_EQ(ioctl(other, TIOCNXCL), 0);
-    ASSERT_TRUE(port.Open(device.SlavePath(), Line));
+    ASSERT_TRUE(port.Open());
     ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 1);
     port.Close();
     ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0);
     close(other);
+}
+
+// A session's port is closed for 200 ms before each exchange; what keeps
+// another program (here another connection) off it meanwhile is the hold,
+// until the session ends.
+TEST_F(PortLock, AHeldPortStaysHeldAcrossItsClosesUntilReleased)
+{
+    ASSERT_TRUE(port.Hold());
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(port.Open());
+        port.Close();
+        EXPECT_FALSE(second.Open()) << round;
+        EXPECT_FALSE(second.Hold()) << round;
+        EXPECT_NE(second.Failure().find("in use by another program (process " + std::to_string(getpid())),
+                  std::string::npos)
+            << second.Failure();
+    }
+    // Holds nest: the connection's and the session's.
+    ASSERT_TRUE(port.Hold());
+    port.Release();
+    EXPECT_FALSE(second.Open());
+    port.Release();
+    ASSERT_TRUE(second.Open());
+    EXPECT_FALSE(port.Hold());
+}
+
+// A program killed while it held the port (SIGKILL) leaves its lock file,
+// and on a pseudo-terminal the kernel's exclusive mode: both are its, so both
+// are taken over. Exclusive mode without such a lock file is another
+// program's, and stays.
+TEST_F(PortLock, WhatAKilledHolderLeftIsTakenOver)
+{
+    const int other = open(device.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
+    close(other);
+    ASSERT_TRUE(Exclusive());
+
+    EXPECT_FALSE(port.Open());
+
+    Plant(Hdb(GonePid()));
+    ASSERT_TRUE(port.Open()) << port.Failure();
+    port.Close();
+    EXPECT_FALSE(Exclusive());
+    ASSERT_TRUE(port.Open());
+}
+
+// A lock file another copy of this tool holds with flock is held, also when
+// its process cannot be seen from here (another PID namespace), and also
+// while that copy is taking it over from a process that ended: of two copies
+// that find one stale lock file, one takes the port.
+TEST_F(PortLock, ALockFileHeldWithFlockIsNeverTakenOver)
+{
+    Plant(Hdb(GonePid()));
+    const int held = open(lockPath.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(port.Open());
+    EXPECT_NE(port.Failure().find("in use by another program"), std::string::npos) << port.Failure();
+    struct stat now{};
+    EXPECT_EQ(lstat(lockPath.c_str(), &now), 0);
+    close(held);
+    EXPECT_TRUE(port.Open());
 }

@@ -30,12 +30,6 @@ double ProcessCpuMilliseconds()
     return value(kernel) + value(user);
 }
 
-bool RunsUnderWine()
-{
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // The unit on the simulator's port, and what it hands out.
 class Win32PortTest : public ::testing::Test
 {
@@ -102,18 +96,27 @@ TEST_F(Win32PortTest, SendReturnsOnlyOnceTheBytesHaveHadTimeToGoOut)
 }
 
 // The port is held exclusively; a port that is not there does not open.
-// Wine opens a port twice whatever the share mode (Windows' serial driver
-// never does), so there only the second half can be seen.
+// Wine opens a COM port twice whatever the share mode (Windows' serial
+// driver never does): there the claim on the port keeps a second connection
+// off it, also while a session holds it closed between its exchanges.
 TEST_F(Win32PortTest, OpenIsExclusiveAndFailsCleanly)
 {
     ASSERT_TRUE(port.Open());
     SerialPortUnit second(ports);
     second.SetPortNumber(devicePort);
-    if (!RunsUnderWine()) {
-        EXPECT_FALSE(second.Open());
-        EXPECT_FALSE(second.Send("x"));
-    }
+    EXPECT_FALSE(second.Open());
+    EXPECT_FALSE(second.Send("x"));
     port.Close();
+    EXPECT_TRUE(second.Open());
+    second.Close();
+
+    ASSERT_TRUE(port.Hold());
+    ASSERT_TRUE(port.Open());
+    port.Close();
+    EXPECT_FALSE(second.Open());
+    EXPECT_FALSE(second.Hold());
+    EXPECT_EQ(second.Failure(), "it is in use by another program");
+    port.Release();
     EXPECT_TRUE(second.Open());
     second.Close();
 

@@ -276,10 +276,17 @@ TEST_F(SimulatorTest, ConnectWindowClosesAndRestartsAtPowerCycle)
     // The setting command meets silence: the version's answer comes alone,
     // and the device answers in order.
     EXPECT_EQ(Ask(Setting + Version, VersionReply.size()).bytes, VersionReply);
+    EXPECT_FALSE(sim.InSettingMode());
 
     sim.PowerCycle();
     EXPECT_EQ(Ask(Setting, SettingReply.size()).bytes, SettingReply);
+    EXPECT_TRUE(sim.InSettingMode());
     EXPECT_EQ(Ask(Working, 12).bytes, "working ok\r\n");
+    EXPECT_FALSE(sim.InSettingMode());
+    // A refusal changes only what goes out on the line.
+    sim.SetMisbehaviour(Misbehaviour::CapitalSetting);
+    EXPECT_EQ(Ask(Setting, SettingReply.size()).bytes, "Setting ok\r\n");
+    EXPECT_TRUE(sim.InSettingMode());
 }
 
 struct MisbehaviourCase
@@ -338,6 +345,11 @@ TEST_F(SimulatorTest, MisbehavesOnlyForTheGivenLine)
 {
     sim.SetMisbehaviour(Misbehaviour::Silent, Version);
     EXPECT_EQ(Ask(Version + Setting, SettingReply.size()).bytes, SettingReply);
+    // The first version command is answered, the second not; the version
+    // is the device's own.
+    sim.SetVersion("V2");
+    sim.SetMisbehaviour(Misbehaviour::Silent, Version, 1);
+    EXPECT_EQ(Ask(Version + Version + Setting, 4 + SettingReply.size()).bytes, "V2\r\n" + SettingReply);
 }
 
 // The log tells a reply's own pauses, so that a reader that ended the reply

@@ -117,6 +117,12 @@ void FakeDeviceTree::AddVirtual(const std::string &name)
     m_removedWith[name] = tty;
 }
 
+void FakeDeviceTree::SetConsoles(const std::string &names)
+{
+    WriteAttribute(m_root + "/sys/devices/virtual/tty/console/active", names);
+    Link(m_root + "/sys/devices/virtual/tty/console", m_root + "/sys/class/tty/console");
+}
+
 void FakeDeviceTree::Remove(const std::string &name)
 {
     fs::remove(m_root + "/sys/class/tty/" + name);

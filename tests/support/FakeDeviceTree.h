@@ -61,6 +61,9 @@ public:
     // A tty1-like entry without a device link.
     void AddVirtual(const std::string &name);
 
+    // The kernel's consoles, as console/active names them ("tty0 ttyS0").
+    void SetConsoles(const std::string &names);
+
     // Unplug: the sysfs entry, its device and the /dev node go.
     void Remove(const std::string &name);
 
