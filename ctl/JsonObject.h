@@ -31,13 +31,16 @@ struct JsonObject
 };
 
 // Reads a text that is one JSON object and nothing else but white space, in
-// UTF-8, after an optional byte-order mark. Strict JSON: no comments, no
-// trailing commas, no raw control characters in strings, no unknown escapes,
-// no unpaired surrogates, no invalid UTF-8. Values inside arrays and objects
-// are checked and skipped; they may be nested at most MaxJsonNesting deep.
-// A text longer than MaxJsonTextSize bytes is refused at line 1, column 1.
+// UTF-8, after an optional byte-order mark, with nlohmann-json's parser.
+// Strict JSON: no comments, no trailing commas, no raw control characters in
+// strings, no unknown escapes, no unpaired surrogates, no invalid UTF-8, no
+// zero byte, no number beyond the range of a double. Values inside arrays
+// and objects are checked and skipped; they may be nested at most
+// MaxJsonNesting deep. A text longer than MaxJsonTextSize bytes is refused at
+// line 1, column 1.
 // Lines end at LF (CR LF included); a column counts characters, the first is
-// 1, a byte-order mark is not counted.
+// 1, a byte-order mark is not counted. A token out of place is named at its
+// first character, a fault inside a string or number where reading stopped.
 // False with "line L, column C: <what>" for a text that is not such an object
 // and "line L: duplicate field \"<name>\"" for a name given twice.
 bool ReadJsonObject(const std::string &text, JsonObject &object, std::string &error);

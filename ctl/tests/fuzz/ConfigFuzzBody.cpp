@@ -17,9 +17,11 @@
 #include <string_view>
 
 // QJsonDocument is the model, with what it is known to do differently:
-// - It refuses numbers beyond the range of a double (1e400, 1e-400); the
-//   reader keeps any number as written, so that an overlong timeout is
-//   "outside 0..10000" rather than not JSON.
+// - It refuses numbers beyond the range of a double, too small (1e-400)
+//   as too large (1e400); the reader refuses only those too large and keeps
+//   any other number as written, so that an overlong timeout is "outside
+//   0..10000" rather than not JSON.
+// - It takes a zero byte inside a string; the reader refuses one anywhere.
 // - It accepts raw control characters in strings, unknown escapes ("\x"
 //   reads as "x"), unpaired surrogates and numbers such as "1." and ".5e1";
 //   the reader refuses them, as JSON does.
@@ -199,15 +201,30 @@ bool ModelIsLooser(const std::string &text, const Place &place, const QJsonObjec
     const unsigned char c = text[at];
     if (place.what == "control character in a string" || place.what == "unterminated string")
         return c < 0x20;
-    if (place.what == "invalid escape")
-        return c == '\\' && at + 1 < text.size() && !OneOf(text[at + 1], "\"\\/bfnrtu");
+    if (place.what == "a zero byte")
+        return c == 0;
+    // The reader stops at the byte after the backslash; a column can only
+    // name the character after a stray continuation byte.
+    if (place.what == "invalid escape") {
+        size_t after = at;
+        while (after > 0 && static_cast<unsigned char>(text[after - 1]) >= 0x80 && static_cast<unsigned char>(text[after - 1]) <= 0xBF)
+            --after;
+        return after > 0 && text[after - 1] == '\\' && !OneOf(text[after], "\"\\/bfnrtu");
+    }
     if (place.what == "expected a digit" || place.what == "expected a value")
         return c == '.' || (at > 0 && text[at - 1] == '.');
     // The model keeps an unpaired surrogate, where a later duplicate of the
-    // member may then hide it: a \uD800 to \uDFFF escape.
-    if (place.what == "unpaired surrogate")
-        return text.compare(at, 2, "\\u") == 0 && at + 6 <= text.size()
-            && (text[at + 2] == 'd' || text[at + 2] == 'D') && OneOf(text[at + 3], "89abcdefABCDEF");
+    // member may then hide it: a \uD800 to \uDFFF escape, which the reader
+    // finds unpaired at most one escape after it.
+    if (place.what == "unpaired surrogate") {
+        for (size_t back = 1; back <= 12 && back <= at; ++back) {
+            const size_t u = at - back;
+            if (text.compare(u, 2, "\\u") == 0 && u + 4 <= text.size() && (text[u + 2] == 'd' || text[u + 2] == 'D') &&
+                OneOf(text[u + 3], "89abcdefABCDEF"))
+                return true;
+        }
+        return false;
+    }
     return false;
 }
 
