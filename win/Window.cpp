@@ -126,7 +126,6 @@ COLORREF ColourOf(uint32_t rgb)
 
 Win32Window::Win32Window(std::function<void(const Text &)> answer)
     : m_answer(std::move(answer))
-    , m_closedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
     RegisterWindowClass(Procedure);
     m_face = ChooseFace();
@@ -156,7 +155,6 @@ Win32Window::~Win32Window()
     }
     for (const auto &[pixels, font] : m_fonts)
         DeleteObject(font);
-    CloseHandle(m_closedEvent);
 }
 
 int Win32Window::Scaled(int pixels) const
@@ -501,7 +499,6 @@ void Win32Window::OnCommand(int index, int code)
 void Win32Window::OnDestroy()
 {
     m_closed = true;
-    SetEvent(m_closedEvent);
     for (auto &[name, edit] : m_edits)
         edit->Detach();
     for (auto &[name, combo] : m_combos)

@@ -45,9 +45,6 @@ public:
     void ShowInfo(const Text &text);
     // The user has closed the window (close box, system menu or Escape).
     bool Closed() const { return m_closed; }
-    // Signalled once the window has closed: a wait that has already handled
-    // the close among other messages ends on it.
-    HANDLE ClosedEvent() const { return m_closedEvent; }
     int Dpi() const { return m_dpi; }
     // The face the controls' fonts ask for: the table's, or where the system
     // lacks it, the first stand-in it has.
@@ -80,7 +77,6 @@ private:
     int m_dpi = 96;
     std::wstring m_face;
     bool m_closed = false;
-    HANDLE m_closedEvent;
     std::vector<Built> m_controls;
     std::map<int, HFONT> m_fonts; // by height at 96 DPI
     // A drop-down list's item height that gives its closed part the height

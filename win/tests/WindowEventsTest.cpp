@@ -236,8 +236,7 @@ TEST_F(EventsTest, ControlsOfAClosedWindowAreHarmless)
 // "Info: ", OK alone, no icon, no owner, and the window disabled meanwhile.
 TEST(InfoBox, IsATaskModalBoxWithOkAloneAndNoIcon)
 {
-    WatchedEvents events(WaitForHandlesPumpingMessages);
-    InstallEvents(&events);
+    MessageEvents events;
     {
         Win32Window window;
         window.ShowCentred();
@@ -294,5 +293,4 @@ TEST(InfoBox, IsATaskModalBoxWithOkAloneAndNoIcon)
         EXPECT_FALSE(seen.windowEnabled);
         EXPECT_TRUE(IsWindowEnabled(main));
     }
-    InstallEvents(nullptr);
 }
