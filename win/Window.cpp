@@ -5,6 +5,7 @@
 #include "protocol/Connection.h"
 #include "protocol/Link.h"
 #include "protocol/Operations.h"
+#include "win/InfoBox.h"
 #include "win/PortList.h"
 
 #include <commctrl.h>
@@ -144,6 +145,7 @@ Win32Window::Win32Window(std::function<void(const Text &)> answer)
     }
     const UINT dpi = GetDpiForWindow(m_window);
     m_dpi = dpi != 0 ? int(dpi) : 96;
+    m_focus = std::make_unique<FocusKeeper>(m_window);
     Build();
 }
 
@@ -185,7 +187,7 @@ void Win32Window::Build()
             SendMessageW(control, BM_SETCHECK, layout.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
             break;
         case ControlKind::Button:
-            m_buttons[layout.Name] = std::make_unique<Win32Button>(control);
+            m_buttons[layout.Name] = std::make_unique<Win32Button>(control, *m_focus);
             m_buttons[layout.Name]->SetCaption(layout.StartText);
             break;
         case ControlKind::Edit:
@@ -401,7 +403,7 @@ void Win32Window::ShowInfo(const Text &text)
         m_answer(text);
         return;
     }
-    MessageBoxW(nullptr, GbkToWide(text).c_str(), L"Info: ", MB_OK | MB_TASKMODAL);
+    ShowInfoBox(m_window, GbkToWide(text));
 }
 
 LRESULT CALLBACK Win32Window::Procedure(HWND window, UINT message, WPARAM w, LPARAM l)
@@ -446,11 +448,18 @@ LRESULT Win32Window::Handle(UINT message, WPARAM w, LPARAM l)
         return TRUE;
     }
     case WM_KEYDOWN:
-        if (w == VK_ESCAPE) {
+    case WM_SYSKEYDOWN:
+        // With the focus nowhere, keys come as system keys; Alt+Escape is
+        // Windows' own.
+        if (w == VK_ESCAPE && (l & KF_ALTDOWN << 16) == 0) {
             PostMessageW(m_window, WM_CLOSE, 0, 0);
             return 0;
         }
         break;
+    case WM_SETFOCUS:
+        if (m_focus)
+            m_focus->WindowFocused();
+        return 0;
     case WM_DPICHANGED: {
         m_dpi = HIWORD(w);
         const RECT *suggested = reinterpret_cast<const RECT *>(l);
@@ -524,9 +533,12 @@ LRESULT CALLBACK Win32Window::ControlProcedure(HWND control, UINT message, WPARA
 }
 
 // Escape closes the window from any control, Tab moves between the tab
-// stops, and the number boxes take only digits and minus from the keyboard.
+// stops, Enter presses a button as Space does, and the number boxes take
+// only digits and minus from the keyboard.
 LRESULT Win32Window::HandleControlKey(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l)
 {
+    if (message == WM_SETFOCUS)
+        m_focus->ControlFocused(control);
     // Asked only for the keys it decides: asking costs a message of its own
     // through this procedure, for every message the control gets.
     const auto listOpen = [&] {
@@ -540,6 +552,12 @@ LRESULT Win32Window::HandleControlKey(HWND control, const ControlLayout &layout,
         const bool back = GetKeyState(VK_SHIFT) < 0;
         if (const HWND next = GetNextDlgTabItem(m_window, control, back))
             SetFocus(next);
+        return 0;
+    }
+    if (message == WM_KEYDOWN && w == VK_RETURN && layout.Kind == ControlKind::Button) {
+        // Once per press, not again while the key repeats.
+        if ((l & KF_REPEAT << 16) == 0)
+            SendMessageW(m_window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), BN_CLICKED), LPARAM(control));
         return 0;
     }
     if (message == WM_CHAR && (w == VK_ESCAPE || w == VK_TAB) && !listOpen())

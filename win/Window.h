@@ -3,6 +3,7 @@
 #include "host/Text.h"
 #include "protocol/ToolWindow.h"
 #include "win/Controls.h"
+#include "win/FocusKeeper.h"
 
 #include <functional>
 #include <map>
@@ -40,8 +41,8 @@ public:
     void RefreshPortList(PortDirectory &ports);
     // Shows the window with its outer frame centred on its monitor.
     void ShowCentred();
-    // The information box: the text, caption "Info: ", OK only, no icon, no
-    // owner, modal for the thread. Nothing once the window has closed.
+    // The information box (ShowInfoBox) over the window. Nothing once the
+    // window has closed.
     void ShowInfo(const Text &text);
     // The user has closed the window (close box, system menu or Escape).
     bool Closed() const { return m_closed; }
@@ -77,6 +78,7 @@ private:
     int m_dpi = 96;
     std::wstring m_face;
     bool m_closed = false;
+    std::unique_ptr<FocusKeeper> m_focus;
     std::vector<Built> m_controls;
     std::map<int, HFONT> m_fonts; // by height at 96 DPI
     // A drop-down list's item height that gives its closed part the height

@@ -5,6 +5,7 @@
 
 #include "host/Delay.h"
 #include "protocol/Commands.h"
+#include "UserInput.h"
 #include "WindowFixture.h"
 #include "WaitUntil.h"
 
@@ -213,6 +214,16 @@ TEST_F(EventsTest, EscapeAndTheCloseBoxCloseTheWindowFromAnywhere)
     SendMessageW(window->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(WaitUntil([&] { return window->Closed(); }));
     EXPECT_TRUE(link->Closing);
+}
+
+// Escape from the real keyboard also while no control has the focus, when
+// Windows hands the keys to the window as system keys.
+TEST_F(EventsTest, EscapeClosesTheWindowAlsoWithTheFocusNowhere)
+{
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window->Handle(); }));
+    SetFocus(nullptr);
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([&] { return window->Closed(); }));
 }
 
 // Once the window is gone an operation that unwinds touches nothing, and
