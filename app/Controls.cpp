@@ -43,8 +43,9 @@ Text Label::Caption() const
     return ReadBack(text(), m_shown, m_bytes);
 }
 
-Button::Button(QWidget *parent, const Text &caption)
+Button::Button(QWidget *parent, const Text &caption, FocusKeeper &focus)
     : QPushButton(parent)
+    , m_focus(focus)
 {
     setAutoDefault(false);
     setDefault(false);
@@ -61,7 +62,20 @@ void Button::SetCaption(const Text &caption)
 
 void Button::SetDisabled(bool disabled)
 {
-    setEnabled(!disabled);
+    m_focus.SetEnabled(this, !disabled);
+}
+
+// Not being a default button, it gets Enter only when it has the focus;
+// once per press, not again while the key repeats.
+void Button::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 Text Button::Caption() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FocusKeeper.h"
 #include "host/Text.h"
 #include "protocol/ToolWindow.h"
 
@@ -27,16 +28,23 @@ private:
     QString m_shown;
 };
 
-// A push button that is never a default button; caption centred.
+// A push button that is never a default button; caption centred. Space and
+// Enter press it when it has the focus. Disabled and enabled through the
+// window's focus keeper, so that the keyboard stays on the window.
 class Button : public QPushButton, public ButtonControl
 {
     Q_OBJECT
 public:
-    Button(QWidget *parent, const Text &caption);
+    Button(QWidget *parent, const Text &caption, FocusKeeper &focus);
     void SetCaption(const Text &caption) override;
     void SetDisabled(bool disabled) override;
     Text Caption() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    FocusKeeper &m_focus;
     Text m_bytes;
     QString m_shown;
 };
