@@ -108,7 +108,7 @@ EditBox::EditBox(QWidget *parent, Border border)
     colours.setColor(QPalette::Base, Qt::white);
     colours.setColor(QPalette::Text, Qt::black);
     colours.setColor(QPalette::Disabled, QPalette::Base, colours.color(QPalette::Window));
-    colours.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6d, 0x6d, 0x6d));
+    colours.setColor(QPalette::Disabled, QPalette::Text, QColor(DisabledTextRgb));
     // The recessed edge: grey and dark grey above and left, white and light
     // grey below and right.
     colours.setColor(QPalette::Dark, QColor(0xa0, 0xa0, 0xa0));
@@ -289,7 +289,9 @@ Frame::Frame(QWidget *parent)
     setLineWidth(1);
     setMidLineWidth(0);
     setFocusPolicy(Qt::NoFocus);
+    // Its controls take their text colours from it: disabled ones stay grey.
     QPalette black = palette();
-    black.setColor(QPalette::WindowText, Qt::black);
+    black.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+    black.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
     setPalette(black);
 }

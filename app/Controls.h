@@ -15,6 +15,9 @@
 // converts at its edge: what the program writes reads back byte for byte,
 // what the user types reads back as its GBK bytes.
 
+// The text of a disabled control: the grey Windows gives it.
+constexpr QRgb DisabledTextRgb = 0x6d6d6d;
+
 // One line, left-aligned, vertically centred, no border, not a tab stop.
 class Label : public QLabel
 {

@@ -88,10 +88,12 @@ MainWindow::MainWindow(std::function<void(const Text &)> answer, QWidget *parent
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(LayoutFont(16));
+    // Black text, greyed where the control is disabled.
     QPalette black = palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    black.setColor(QPalette::Text, Qt::black);
-    black.setColor(QPalette::ButtonText, Qt::black);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        black.setColor(role, Qt::black);
+        black.setColor(QPalette::Disabled, role, QColor(DisabledTextRgb));
+    }
     setPalette(black);
 
     // Frames first, so that their controls have a parent; the rest in layout
