@@ -118,6 +118,18 @@ ClassAndStyle StyleOf(const ControlLayout &layout)
     return {L"STATIC", style, 0};
 }
 
+// The recessed edge over the whole border. A visual style draws the edge
+// of WS_EX_CLIENTEDGE as one flat grey line (Windows' and Wine's alike).
+void DrawSunkenEdge(HWND control)
+{
+    RECT outer;
+    GetWindowRect(control, &outer);
+    OffsetRect(&outer, -outer.left, -outer.top);
+    const HDC dc = GetWindowDC(control);
+    DrawEdge(dc, &outer, EDGE_SUNKEN, BF_RECT);
+    ReleaseDC(control, dc);
+}
+
 COLORREF ColourOf(uint32_t rgb)
 {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -220,8 +232,9 @@ void Win32Window::Build()
         case ControlKind::Frame:
             break;
         }
-        // The key filter last: it is for the user's keys, and under Wine each
-        // message to a subclassed control costs a round trip to the server.
+        // The control's own handling last: it is for the user's keys, focus
+        // and the recessed edge, and under Wine each message to a subclassed
+        // control costs a round trip to the server.
         SetWindowSubclass(control, ControlProcedure, 1, DWORD_PTR(this));
         ++index;
     }
@@ -529,16 +542,22 @@ LRESULT CALLBACK Win32Window::ControlProcedure(HWND control, UINT message, WPARA
     const Built *built = window->Find(control);
     if (built == nullptr)
         return DefSubclassProc(control, message, w, l);
-    return window->HandleControlKey(control, *built->layout, message, w, l);
+    return window->HandleControlMessage(control, *built->layout, message, w, l);
 }
 
 // Escape closes the window from any control, Tab moves between the tab
 // stops, Enter presses a button as Space does, and the number boxes take
-// only digits and minus from the keyboard.
-LRESULT Win32Window::HandleControlKey(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l)
+// only digits and minus from the keyboard. The focus keeper hears where the
+// focus goes, and a box with a recessed edge has it drawn.
+LRESULT Win32Window::HandleControlMessage(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l)
 {
     if (message == WM_SETFOCUS)
         m_focus->ControlFocused(control);
+    if (message == WM_NCPAINT && layout.Kind == ControlKind::Edit && layout.Border == EditBorder::Sunken) {
+        const LRESULT result = DefSubclassProc(control, message, w, l);
+        DrawSunkenEdge(control);
+        return result;
+    }
     // Asked only for the keys it decides: asking costs a message of its own
     // through this procedure, for every message the control gets.
     const auto listOpen = [&] {

@@ -63,7 +63,7 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     static LRESULT CALLBACK ControlProcedure(HWND control, UINT message, WPARAM w, LPARAM l, UINT_PTR id, DWORD_PTR self);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
-    LRESULT HandleControlKey(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l);
+    LRESULT HandleControlMessage(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l);
     void Build();
     void PlaceControls();
     RECT PlaceOf(const ControlLayout &layout) const;
