@@ -9,6 +9,7 @@
 #include "win/PortList.h"
 
 #include <commctrl.h>
+#include <imm.h>
 
 #include <cstring>
 
@@ -203,6 +204,10 @@ void Win32Window::Build()
             m_buttons[layout.Name]->SetCaption(layout.StartText);
             break;
         case ControlKind::Edit:
+            // An input method would hand over composed text past the key
+            // filter: the number boxes have none.
+            if (layout.DigitsOnly)
+                ImmAssociateContextEx(control, nullptr, 0);
             m_edits[layout.Name] = std::make_unique<Win32Edit>(control, layout.LongestInput);
             m_edits[layout.Name]->SetContent(layout.StartText);
             break;
@@ -582,8 +587,9 @@ LRESULT Win32Window::HandleControlMessage(HWND control, const ControlLayout &lay
     if (message == WM_CHAR && (w == VK_ESCAPE || w == VK_TAB) && !listOpen())
         return 0;
     if (message == WM_CHAR && layout.DigitsOnly) {
-        // Delete with Ctrl comes as 0x7F: a control key like Backspace.
-        const bool printable = w >= 32 && w != 0x7F;
+        // 0x7F (Ctrl+Backspace) is no editing key to an edit control, which
+        // would show it as a box.
+        const bool printable = w >= 32;
         const bool allowed = (w >= L'0' && w <= L'9') || w == L'-';
         if (printable && !allowed)
             return 0;
