@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -116,6 +117,12 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
     };
     std::vector<Seen> seen;
     const char *const buttons[] = {"ConnButton", "ReadButton", "SetButton", "SendButton"};
+    // The operation is over once all four are enabled again.
+    const auto allEnabled = [&] {
+        return OnGui([&] {
+            return std::all_of(std::begin(buttons), std::end(buttons), [&](const char *b) { return Control(b)->isEnabled(); });
+        });
+    };
     AsTheUser([&] {
         for (const char *name : buttons) {
             QWidget *button = OnGui([&] { return Control(name); });
@@ -134,7 +141,7 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
                     const QWidget *focus = QApplication::focusWidget();
                     return focus != nullptr && focus != button && focus->isEnabled();
                 });
-                step.enabledAgain = SeeWithin([&] { return OnGui([&] { return button->isEnabled(); }); });
+                step.enabledAgain = SeeWithin(allEnabled);
                 step.focusBack = SeeWithin([&] { return OnGui([&] { return QApplication::focusWidget() == button; }); },
                                            std::chrono::seconds(2));
                 seen.push_back(step);

@@ -9,6 +9,7 @@
 #include "UserInput.h"
 #include "WaitUntil.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -55,6 +56,13 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
     };
     std::vector<Seen> seen;
     const char *const buttons[] = {"ConnButton", "ReadButton", "SetButton", "SendButton"};
+    std::vector<HWND> actionButtons;
+    for (const char *name : buttons)
+        actionButtons.push_back(Control(name));
+    // The operation is over once all four are enabled again.
+    const auto allEnabled = [&] {
+        return std::all_of(actionButtons.begin(), actionButtons.end(), [](HWND b) { return IsWindowEnabled(b) != FALSE; });
+    };
     SetWindowTextW(Control("SendTextEdit"), L"+++@@@AAA=Ver");
     AsTheUser([&] {
         for (const char *name : buttons) {
@@ -71,7 +79,7 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
                 step.disabled = SeeWithin([&] { return !IsWindowEnabled(button); });
                 const HWND focus = FocusOf(main);
                 step.focusOnEnabledControl = focus != nullptr && focus != main && IsWindowEnabled(focus);
-                step.enabledAgain = SeeWithin([&] { return IsWindowEnabled(button) != FALSE; });
+                step.enabledAgain = SeeWithin(allEnabled);
                 step.focusBack = SeeWithin([&] { return FocusOf(main) == button; }, 2000);
                 seen.push_back(step);
                 if (!step.focusBack)
