@@ -28,6 +28,12 @@ HANDLE ThreadTimer()
 
 std::vector<bool> Wait(const std::vector<WaitHandle> &handles, Clock::time_point until, bool pumpMessages)
 {
+    // Messages already looked at do not wake the wait again, so a quit
+    // message left in place makes it no busy loop. Before the timer is set:
+    // a handler that waits in turn sets and cancels the same timer.
+    if (pumpMessages)
+        DispatchPendingMessages();
+
     std::vector<HANDLE> waited;
     for (const WaitHandle handle : handles)
         waited.push_back(HANDLE(handle));
@@ -40,10 +46,6 @@ std::vector<bool> Wait(const std::vector<WaitHandle> &handles, Clock::time_point
         return std::vector<bool>(handles.size(), false);
     waited.push_back(timer);
 
-    // Messages already looked at do not wake the wait again, so a quit
-    // message left in place makes it no busy loop.
-    if (pumpMessages)
-        DispatchPendingMessages();
     const DWORD count = DWORD(waited.size());
     const DWORD result = pumpMessages ? MsgWaitForMultipleObjectsEx(count, waited.data(), INFINITE, QS_ALLINPUT, 0)
                                       : WaitForMultipleObjects(count, waited.data(), FALSE, INFINITE);
