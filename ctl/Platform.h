@@ -5,6 +5,10 @@
 
 // What tq5520ctl's start needs of the platform.
 
+// False, with why, on a system too old for the program: on Windows one
+// older than Windows 10 version 1607.
+bool SystemRecentEnough(std::string &why);
+
 // The arguments in UTF-8, the program's name first. On Windows the console
 // is also set to show UTF-8, and the output is written as it is, without
 // turning LF into CR LF.

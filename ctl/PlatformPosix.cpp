@@ -4,6 +4,11 @@
 
 #include <cstdio>
 
+bool SystemRecentEnough(std::string &)
+{
+    return true;
+}
+
 std::vector<std::string> ProgramArguments(int argc, char **argv)
 {
     return std::vector<std::string>(argv, argv + argc);

@@ -1,6 +1,7 @@
 #include "ctl/Platform.h"
 
 #include "host/Utf8.h"
+#include "host/WindowsVersion.h"
 
 #include <cstdio>
 
@@ -9,6 +10,14 @@
 #include <windows.h>
 
 #include <shellapi.h>
+
+bool SystemRecentEnough(std::string &why)
+{
+    if (RunsOnRecentEnoughWindows())
+        return true;
+    why = OldWindowsMessage;
+    return false;
+}
 
 std::vector<std::string> ProgramArguments(int argc, char **argv)
 {

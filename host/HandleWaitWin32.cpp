@@ -1,29 +1,21 @@
 #include "host/HandleWait.h"
 
-#include <windows.h>
+#include "host/WindowsTimer.h"
 
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
+#include <windows.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The thread's timer: a high-resolution one where Windows has it, since a
-// plain time-out rounds up to the 15.6 ms clock tick. It is not closed when
-// the thread ends: MinGW runs a thread_local object's destructor after it has
-// freed the object's storage, and a handle read from there could be anybody's.
-// A thread that waits is one of a few per run (one per port at most).
-HANDLE ThreadTimer()
+// The thread's timer (host/WindowsTimer.h). It is never destroyed: MinGW
+// runs a thread_local object's destructor after it has freed the object's
+// storage, and a handle read from there could be anybody's. A thread that
+// waits is one of a few per run (one per port at most).
+WindowsTimer &ThreadTimer()
 {
-    thread_local HANDLE timer = nullptr;
-    if (timer == nullptr) {
-        timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-        if (timer == nullptr)
-            timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
-    }
-    return timer;
+    thread_local WindowsTimer *timer = new WindowsTimer();
+    return *timer;
 }
 
 // Dispatches the thread's pending window messages, leaving a quit message
@@ -44,14 +36,10 @@ std::vector<bool> Wait(const std::vector<WaitHandle> &handles, Clock::time_point
     std::vector<HANDLE> waited;
     for (const WaitHandle handle : handles)
         waited.push_back(HANDLE(handle));
-    const HANDLE timer = ThreadTimer();
-    // Relative, in units of 100 ns.
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now()).count();
-    LARGE_INTEGER due;
-    due.QuadPart = -(left > 0 ? left / 100 : 0);
-    if (timer == nullptr || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE))
+    WindowsTimer &timer = ThreadTimer();
+    if (!timer.Arm(until))
         return std::vector<bool>(handles.size(), false);
-    waited.push_back(timer);
+    waited.push_back(timer.Handle());
 
     // Messages already looked at do not wake the wait again, so a quit
     // message left in place makes it no busy loop.
@@ -60,7 +48,7 @@ std::vector<bool> Wait(const std::vector<WaitHandle> &handles, Clock::time_point
     const DWORD count = DWORD(waited.size());
     const DWORD result = pumpMessages ? MsgWaitForMultipleObjectsEx(count, waited.data(), INFINITE, QS_ALLINPUT, 0)
                                       : WaitForMultipleObjects(count, waited.data(), FALSE, INFINITE);
-    CancelWaitableTimer(timer);
+    timer.Cancel();
     if (pumpMessages && result == WAIT_OBJECT_0 + count)
         PumpMessages();
 

@@ -1,7 +1,8 @@
 #include "serial/PortHandle.h"
 
+#include "host/HandleWait.h"
+
 #include <algorithm>
-#include <thread>
 
 #include <windows.h>
 
@@ -144,9 +145,10 @@ bool PortHandle::WaitUntilSent(Clock::time_point earliest, Clock::time_point dea
     // The driver's queue is asked once the bytes should be out; whatever it
     // still holds is waited out by the time it takes on the line.
     for (Clock::time_point next = earliest;;) {
-        // The thread's sleep may wake a little before the clock's time.
+        // On the thread's timer, which ends on time: a sleep ends on the
+        // system's clock tick, up to 15.6 ms late.
         while (Clock::now() < std::min(next, deadline))
-            std::this_thread::sleep_until(std::min(next, deadline));
+            WaitForHandles({}, std::min(next, deadline));
         DWORD errors = 0;
         COMSTAT status{};
         if (m_port == nullptr || !ClearCommError(HANDLE(m_port), &errors, &status))

@@ -4,13 +4,21 @@
 #include "host/HandleWait.h"
 #include "host/PortDirectory.h"
 #include "host/WatchedEvents.h"
+#include "host/WindowsVersion.h"
 #include "protocol/Link.h"
 #include "win/Window.h"
 
 #include <commctrl.h>
 
+#include <string>
+
 int ProgramStart()
 {
+    if (!RunsOnRecentEnoughWindows()) {
+        const std::string text = OldWindowsMessage;
+        MessageBoxW(nullptr, std::wstring(text.begin(), text.end()).c_str(), L"Info: ", MB_OK | MB_TASKMODAL);
+        return 1;
+    }
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     PortDirectory ports;
