@@ -13,15 +13,26 @@
 #include <sstream>
 #include <thread>
 
-std::vector<int> PresentPorts(PortDirectory &ports)
+std::vector<int> PortsOfAll(const std::vector<ComPortEntry> &list, std::vector<int> &leftOut)
+{
+    std::vector<int> numbers;
+    for (const ComPortEntry &entry : list) {
+        std::vector<int> &into = entry.Bluetooth ? leftOut : numbers;
+        if (entry.PortNumber > 0 && std::find(into.begin(), into.end(), entry.PortNumber) == into.end())
+            into.push_back(entry.PortNumber);
+    }
+    return numbers;
+}
+
+std::vector<int> PresentPorts(PortDirectory &ports, std::ostream *told)
 {
     std::vector<ComPortEntry> entries;
     ports.EnumerateComPorts(entries);
-    std::vector<int> numbers;
-    for (const ComPortEntry &entry : entries) {
-        if (entry.PortNumber > 0 && std::find(numbers.begin(), numbers.end(), entry.PortNumber) == numbers.end())
-            numbers.push_back(entry.PortNumber);
-    }
+    std::vector<int> bluetooth;
+    const std::vector<int> numbers = PortsOfAll(entries, bluetooth);
+    if (told != nullptr && !bluetooth.empty())
+        *told << "tq5520ctl: --port all leaves out the Bluetooth " << (bluetooth.size() > 1 ? "ports " : "port ")
+              << PortNames(bluetooth) << "; name a Bluetooth port to use it\n";
     return numbers;
 }
 
@@ -36,7 +47,7 @@ std::string PortNames(const std::vector<int> &numbers)
 int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDirectory &ports, WaitHandle interruptions,
                   std::ostream &out, std::ostream &err)
 {
-    const std::vector<int> numbers = request.allPorts ? PresentPorts(ports) : request.portNumbers;
+    const std::vector<int> numbers = request.allPorts ? PresentPorts(ports, &err) : request.portNumbers;
     if (numbers.empty()) {
         err << "tq5520ctl: no serial port is present\n";
         return PortUnavailable;

@@ -176,7 +176,7 @@ int RunStation(const Request &request, const Configuration &fromFile, PortDirect
     // the program before it is sent back.
     DeferInterruptions();
     Station station(request, fromFile, ports, log);
-    const std::vector<int> first = request.allPorts ? PresentPorts(ports) : request.portNumbers;
+    const std::vector<int> first = request.allPorts ? PresentPorts(ports, &err) : request.portNumbers;
     for (const int number : first)
         station.Take(number);
     const std::string names = PortNames(first);

@@ -21,6 +21,9 @@ struct ComPortEntry
     std::string DevicePath; // what opening COMN opens: /dev/ttyUSB0, or a port-folder link's target
     Text Manufacturer;      // USB manufacturer string, empty when unknown
     Text SerialNumber;      // USB serial number, empty when unknown
+    // A serial port over a Bluetooth link (Windows): opening one waits for
+    // its remote device, seconds when that is off, so --port all leaves it out.
+    bool Bluetooth = false;
 };
 
 // The device that COMN stands for right now.

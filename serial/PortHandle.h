@@ -2,6 +2,7 @@
 
 #include "host/Notice.h"
 #include "serial/LineSettings.h"
+#include "serial/PortFailure.h"
 
 #include <chrono>
 #include <memory>
@@ -34,8 +35,9 @@ public:
     // exclusive mode; a port another program holds in any of these is not
     // opened), raw, with the settings, no flow control
     // of any kind and RTS on, and discards pending input and output. False
-    // leaves it closed.
+    // leaves it closed, and Failure() says why.
     bool Open(const std::string &path, const LineSettings &settings);
+    PortFailure Failure() const { return m_failure; }
     // Gives the line back as it was found and closes. Output still queued in
     // the driver goes out.
     void Close();
@@ -56,6 +58,10 @@ public:
     void DiscardInput();
 
 private:
+    // Closes what was opened so far and records why.
+    bool Failed(PortFailure failure);
+
+    PortFailure m_failure;
 #ifdef _WIN32
     void *m_port = nullptr;          // the COM port's handle
     std::unique_ptr<_DCB> m_found;   // its settings as found, given back on close

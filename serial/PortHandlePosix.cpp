@@ -77,39 +77,54 @@ PortHandle::~PortHandle()
 bool PortHandle::Open(const std::string &path, const LineSettings &settings)
 {
     Close();
+    m_failure = {};
     auto lock = std::make_unique<LockFile>(LockFile::PathFor(path));
+    // Another program's lock file, or something at its name that is none.
     if (!lock->Lock())
-        return false;
+        return Failed({PortProblem::InUse, 0});
 
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0)
+        return Failed(OpenFailureFor(errno));
+    if (!isatty(m_fd))
+        return Failed(OpenFailureFor(ENOTTY));
     // Root may open a port that another program holds in exclusive mode; the
     // port is then that program's all the same, and its mode is left alone.
     int exclusive = 0;
-    const bool takenExclusively = ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
-    if (!isatty(fd) || takenExclusively || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
-        ::close(fd);
-        return false;
-    }
+    if (ioctl(m_fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+        return Failed(OpenFailureFor(EBUSY));
+    if (flock(m_fd, LOCK_EX | LOCK_NB) != 0 || ioctl(m_fd, TIOCEXCL) != 0)
+        return Failed(OpenFailureFor(errno));
+    // From here on the exclusive mode is ours to clear.
     termios found{};
-    termios raw{};
-    const bool readable = tcgetattr(fd, &found) == 0;
-    raw = found;
-    if (!readable || !MakeRaw(raw, settings) || tcsetattr(fd, TCSANOW, &raw) != 0) {
-        ioctl(fd, TIOCNXCL);
-        ::close(fd);
-        return false;
+    if (tcgetattr(m_fd, &found) != 0) {
+        const int error = errno;
+        ioctl(m_fd, TIOCNXCL);
+        return Failed(OpenFailureFor(error));
+    }
+    termios raw = found;
+    if (!MakeRaw(raw, settings) || tcsetattr(m_fd, TCSANOW, &raw) != 0) {
+        const int error = errno;
+        ioctl(m_fd, TIOCNXCL);
+        return Failed({PortProblem::SettingsRefused, error});
     }
     // A pseudo-terminal has no RTS line; that is not a failure.
     int rts = TIOCM_RTS;
-    ioctl(fd, TIOCMBIS, &rts);
-    tcflush(fd, TCIOFLUSH);
+    ioctl(m_fd, TIOCMBIS, &rts);
+    tcflush(m_fd, TCIOFLUSH);
 
-    m_fd = fd;
     m_found = found;
     m_lock = std::move(lock);
     return true;
+}
+
+bool PortHandle::Failed(PortFailure failure)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_failure = failure;
+    return false;
 }
 
 void PortHandle::Close()

@@ -60,20 +60,23 @@ PortHandle::~PortHandle()
 bool PortHandle::Open(const std::string &path, const LineSettings &settings)
 {
     Close();
+    m_failure = {};
     // No sharing: a port another program has open fails here, and nobody
     // else gets it while it is open.
     const HANDLE port = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE)
-        return false;
+        return Failed(OpenFailureFor(int(GetLastError())));
+    m_port = port;
     auto found = std::make_unique<DCB>();
     found->DCBlength = sizeof(DCB);
-    DCB raw{};
-    bool set = GetCommState(port, found.get());
-    if (set) {
-        raw = *found;
-        set = MakeRaw(raw, settings) && SetCommState(port, &raw);
-    }
+    if (!GetCommState(port, found.get()))
+        return Failed(OpenFailureFor(int(GetLastError())));
+    DCB raw = *found;
+    if (!MakeRaw(raw, settings))
+        return Failed({PortProblem::SettingsRefused, 0});
+    if (!SetCommState(port, &raw))
+        return Failed({PortProblem::SettingsRefused, int(GetLastError())});
     // A read waits for the first byte and ends 1 ms after the last one
     // that came; writes are bounded by the caller's deadline instead of by
     // time-outs. (Wine waits on an empty port also with the documented
@@ -81,14 +84,20 @@ bool PortHandle::Open(const std::string &path, const LineSettings &settings)
     // a second, so neither is used.)
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = 1;
-    if (!set || !SetCommTimeouts(port, &timeouts)) {
-        CloseHandle(port);
-        return false;
-    }
+    if (!SetCommTimeouts(port, &timeouts))
+        return Failed(OpenFailureFor(int(GetLastError())));
     PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
-    m_port = port;
     m_found = std::move(found);
     return true;
+}
+
+bool PortHandle::Failed(PortFailure failure)
+{
+    if (m_port != nullptr)
+        CloseHandle(HANDLE(m_port));
+    m_port = nullptr;
+    m_failure = failure;
+    return false;
 }
 
 void PortHandle::Close()

@@ -56,7 +56,6 @@ void PortReader::Run()
     Platform &p = *m_platform;
     for (;;) {
         std::optional<Clock::time_point> deadline;
-        bool gone = false;
         {
             std::lock_guard lock(m_mutex);
             if (m_stop) {
@@ -73,16 +72,13 @@ void PortReader::Run()
             // time-outs say so); the next one starts at once.
             if (p.port != nullptr && !p.pending) {
                 ResetEvent(p.read.hEvent);
-                if (ReadFile(p.port, p.buffer, sizeof p.buffer, nullptr, &p.read) || GetLastError() == ERROR_IO_PENDING)
+                if (ReadFile(p.port, p.buffer, sizeof p.buffer, nullptr, &p.read) || GetLastError() == ERROR_IO_PENDING) {
                     p.pending = true;
-                else
-                    gone = true;
-            }
-            if (gone) {
-                // The device has gone (unplugged): it is not read again until told.
-                p.port = nullptr;
-                m_queue.HungUp();
-                Queued(true);
+                } else {
+                    // The device has gone (unplugged).
+                    p.port = nullptr;
+                    Lost(LossFor(int(GetLastError())));
+                }
             }
             deadline = m_queue.ReplyDeadline();
         }
@@ -116,13 +112,14 @@ void PortReader::Run()
             if (n > 0)
                 continue; // a byte just arrived: no silence to judge yet
         } else if (const DWORD error = GetLastError(); p.pending && error != ERROR_IO_INCOMPLETE) {
+            // An error: the device has gone. Reading again would meet it again
+            // at once, for ever. (The reads this reader cancels itself, for a
+            // flush or a switch, are ended where they are cancelled and never
+            // seen here: an aborted read is the driver's doing, as when an
+            // adapter is pulled out.)
             p.pending = false;
-            if (error == ERROR_OPERATION_ABORTED)
-                continue; // a flush took it: the next one starts
-            // An error: the device has gone.
             p.port = nullptr;
-            m_queue.HungUp();
-            Queued(true);
+            Lost(LossFor(int(error)));
             continue;
         }
         // Before a reply is ended for silence, the pending read gives up what

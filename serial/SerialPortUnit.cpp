@@ -33,13 +33,21 @@ void SerialPortUnit::SetParity(int code) { m_settings.Parity = std::clamp(code, 
 bool SerialPortUnit::Open()
 {
     Close();
+    m_failure = {};
     const std::optional<PortTarget> target = m_ports.Resolve(m_portNumber);
-    if (!target || !m_device.Open(target->DevicePath, m_settings))
+    if (!target) {
+        m_failure = {PortProblem::NoSuchPort, 0};
         return false;
+    }
+    if (!m_device.Open(target->DevicePath, m_settings)) {
+        m_failure = m_device.Failure();
+        return false;
+    }
     // The number must still stand for what was opened: a device unplugged and
     // another one plugged in under its name meanwhile is never written to.
     if ((target->Device != 0 && m_device.DeviceNumber() != target->Device) || m_ports.Resolve(m_portNumber) != target) {
         m_device.Close();
+        m_failure = {PortProblem::NotConnected, 0};
         return false;
     }
     m_reader.Watch(m_device.Handle());
@@ -99,8 +107,10 @@ void SerialPortUnit::Deliver()
                 LineSilent();
                 break;
             case ReceiveQueue::Kind::HungUp:
-                if (closes == m_closes)
+                if (closes == m_closes) {
                     Close();
+                    m_failure = m_reader.Loss();
+                }
                 break;
             }
         }

@@ -35,6 +35,9 @@ public:
     // discards pending input and output. Opens only the device that COMN
     // stands for; false leaves the port closed.
     bool Open();
+    // Why the last Open failed, or why the port was lost since it opened;
+    // nothing after an Open that succeeded.
+    PortFailure Failure() const { return m_failure; }
     // Stops the data events; received bytes not yet handed out are dropped.
     // A reply whose first bytes were handed out still ends as usual.
     void Close();
@@ -57,6 +60,7 @@ private:
     PortHandle m_device;
     unsigned m_closes = 0;
     unsigned m_discards = 0;
+    PortFailure m_failure;
     bool m_delivering = false;
     PortReader m_reader;
 };

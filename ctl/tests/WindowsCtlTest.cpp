@@ -139,7 +139,24 @@ TEST_F(WindowsCtl, ASilentDeviceAndAMissingPort)
     const Result silent = Run({"read", "--port", "COM40"});
     EXPECT_EQ(silent.status, 1) << silent.err;
     EXPECT_NE(silent.err.find("did not answer"), std::string::npos) << silent.err;
-    EXPECT_EQ(Run({"read", "--port", "COM99"}).status, 3);
+    const Result missing = Run({"read", "--port", "COM99"});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err, "tq5520ctl: COM99 cannot be opened: there is no such port (tq5520ctl ports lists them)\n");
+}
+
+// The line goes while the tool waits for an answer (an adapter pulled out;
+// here the simulator's pseudo-terminal closes, and Wine's reads fail): the
+// reader ends, and the run ends with 3 and says why.
+TEST_F(WindowsCtl, APortLostWhileWaitingForTheAnswerIsStatusThree)
+{
+    sim.SetMisbehaviour(Misbehaviour::Silent);
+    QProcess program;
+    Start(program, {"read", "--port", "COM40"});
+    ASSERT_TRUE(sim.WaitForEvents(SimEvent::Kind::Line, 1, 60s));
+    sim.Stop();
+    const Result r = Collect(program);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("tq5520ctl: COM40 was lost: the line was hung up"), std::string::npos) << r.err;
 }
 
 // The technician starts the command, then switches the device on.
