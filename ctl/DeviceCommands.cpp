@@ -205,11 +205,15 @@ public:
         m_result.started = std::chrono::steady_clock::now();
         ExitStatus status = Connect();
         m_result.enteredSettingMode = m_link.InSettingMode;
+        if (m_result.enteredSettingMode)
+            DeviceInSettingMode(true);
         m_result.connected = std::chrono::steady_clock::now();
         m_result.version = Utf16ToUtf8(GbkToUtf16(WithoutLineEnd(m_link.Version)));
         if (status == Done && m_interrupted == 0)
             status = Work();
         const bool back = LeaveSettingMode();
+        if (m_result.enteredSettingMode)
+            DeviceInSettingMode(false);
         m_result.finished = std::chrono::steady_clock::now();
         // Decided once the device is back: a signal, also one during the way
         // back, then a failed return, then what could not be written.

@@ -55,3 +55,5 @@ int TakeInterruption()
 }
 
 void FinishInterruptions() {}
+
+void DeviceInSettingMode(bool) {}

@@ -14,6 +14,8 @@ std::vector<std::string> ProgramArguments(int argc, char **argv)
     return std::vector<std::string>(argv, argv + argc);
 }
 
+void RestoreConsole() {}
+
 void TellWhatThePortListLeavesOut()
 {
     // The ports list and every port number leave its links out.

@@ -204,6 +204,34 @@ TEST_F(WindowsCtl, CtrlCStillSendsTheDeviceBackToWorkingMode)
     EXPECT_TRUE(EndedInWorkingMode());
 }
 
+// A log-off while the device is in setting mode: Windows asks the program's
+// windows whether the session may end, tells them that it ends, and ends the
+// program once they have answered (a helper sends those messages here). The
+// device is back in working mode by the answer, and the program ends as on a
+// hang-up. (Wine has no ShutdownBlockReasonQuery: the reason the program
+// gives for holding the log-off up is not looked at here.)
+TEST_F(WindowsCtl, ALogOffStillSendsTheDeviceBackToWorkingMode)
+{
+    sim.SetMisbehaviour(Misbehaviour::Silent, "+++@@@AAA=9600,none,9600,none,9600,none,9600,none,42,500\r\n");
+    QProcess program;
+    Start(program, {"set", "--port", "COM40", "--timeout", "42"});
+    ASSERT_TRUE(sim.WaitForLog(
+        [](const std::vector<SimEvent> &log) {
+            return std::any_of(log.begin(), log.end(), [](const SimEvent &e) {
+                return e.kind == SimEvent::Kind::Line && e.text.find(",42,") != Text::npos;
+            });
+        },
+        60s));
+    QProcess logOff;
+    logOff.start(QStringLiteral(WINE_RUN), {QStringLiteral(SEND_END_SESSION_EXE)});
+    const Result sent = Collect(logOff);
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_TRUE(EndedInWorkingMode());
+    const Result r = Collect(program);
+    EXPECT_EQ(r.status, 128 + SIGHUP) << r.err;
+    EXPECT_TRUE(EndedInWorkingMode());
+}
+
 // Three devices in one command, each on its own connection: two are set,
 // the silent one is named, and the status is its own.
 TEST_F(WindowsCtl, SeveralPortsInOneCommand)
