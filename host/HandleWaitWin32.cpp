@@ -48,14 +48,23 @@ std::vector<bool> Wait(const std::vector<WaitHandle> &handles, Clock::time_point
     const DWORD count = DWORD(waited.size());
     const DWORD result = pumpMessages ? MsgWaitForMultipleObjectsEx(count, waited.data(), INFINITE, QS_ALLINPUT, 0)
                                       : WaitForMultipleObjects(count, waited.data(), FALSE, INFINITE);
-    timer.Cancel();
+    // A timer that fired has reset itself, and fires no more. (Each call
+    // spared is a trip to the system, a Wine server's round trip.)
+    if (result != WAIT_OBJECT_0 + count - 1)
+        timer.Cancel();
     if (pumpMessages && result == WAIT_OBJECT_0 + count)
         PumpMessages();
 
-    // The wait names the first one only; the others are asked without waiting.
+    // The wait names the first signalled handle: those before it were not;
+    // those after it are asked without waiting. One signalled later is seen
+    // by the next wait.
     std::vector<bool> signalled(handles.size(), false);
-    for (size_t i = 0; i < handles.size(); ++i)
-        signalled[i] = WaitForSingleObject(waited[i], 0) == WAIT_OBJECT_0;
+    const size_t first = result - WAIT_OBJECT_0;
+    if (first < handles.size()) {
+        signalled[first] = true;
+        for (size_t i = first + 1; i < handles.size(); ++i)
+            signalled[i] = WaitForSingleObject(waited[i], 0) == WAIT_OBJECT_0;
+    }
     return signalled;
 }
 

@@ -5,6 +5,7 @@
 #include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
 #include "WindowFixture.h"
+#include "WaitUntil.h"
 
 #include <cwctype>
 #include <string>
@@ -68,17 +69,21 @@ std::wstring ActualFace(HFONT font)
     return face;
 }
 
-// The left edge of a box, half-way down, drawn darker than the window.
+// The left edge of a box, half-way down, drawn darker than the window, once
+// the window has drawn what is due (a box's frame may come a little after
+// the window's own paint).
 bool HasEdge(HWND control)
 {
-    UpdateWindow(GetParent(control));
-    RECT rect;
-    GetWindowRect(control, &rect);
-    const HDC screen = GetDC(nullptr);
-    const COLORREF edge = GetPixel(screen, rect.left, (rect.top + rect.bottom) / 2);
-    ReleaseDC(nullptr, screen);
     const auto brightness = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
-    return brightness(edge) < brightness(GetSysColor(COLOR_BTNFACE));
+    return WaitUntil([&] {
+        UpdateWindow(GetParent(control));
+        RECT rect;
+        GetWindowRect(control, &rect);
+        const HDC screen = GetDC(nullptr);
+        const COLORREF edge = GetPixel(screen, rect.left, (rect.top + rect.bottom) / 2);
+        ReleaseDC(nullptr, screen);
+        return brightness(edge) < brightness(GetSysColor(COLOR_BTNFACE));
+    }, std::chrono::seconds(5));
 }
 
 } // namespace
