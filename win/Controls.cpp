@@ -31,7 +31,8 @@ void DrawnLater(HWND control, Write write)
     write();
     if (shown) {
         SendMessageW(control, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(control, nullptr, TRUE);
+        // The frame too: an edit box's sunken border is drawn there.
+        RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
     }
 }
 
@@ -100,7 +101,7 @@ void Win32Edit::SetContent(const Text &content)
     m_bytes = content;
     m_shown = shown;
     if (m_control && !same)
-        SetWindowTextW(m_control, m_shown.c_str());
+        DrawnLater(m_control, [this] { SetWindowTextW(m_control, m_shown.c_str()); });
     if (!m_changedInWrite) {
         m_changedInWrite = true;
         RaiseChanged();

@@ -1,6 +1,6 @@
-// Buttons and drop-down lists leave the drawing of a write to the window's
-// next paint: each written control shows what was written, stays visible,
-// and is due to be drawn again.
+// The controls leave the drawing of a write to the window's next paint: each
+// written control shows what was written, stays visible, and is due to be
+// drawn again.
 
 #include "WindowFixture.h"
 
@@ -31,6 +31,8 @@ TEST_F(DrawingTest, AWrittenControlIsDrawnAgainWithTheNextPaint)
          [&] { return Shown("ReadButton") == L"READ  "; }},
         {"ReadButton", [&] { view.ReadButton->SetDisabled(true); },
          [&] { return !IsWindowEnabled(Control("ReadButton")); }},
+        {"TimeoutEdit", [&] { view.TimeoutEdit->SetContent("4321"); },
+         [&] { return Shown("TimeoutEdit") == L"4321"; }},
         {"Com2ParityCombo", [&] { view.Com2ParityCombo->SetSelection(2); },
          [&] { return SendMessageW(Control("Com2ParityCombo"), CB_GETCURSEL, 0, 0) == 2; }},
     };
