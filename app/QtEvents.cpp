@@ -8,6 +8,9 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 struct QtEvents::Watched
 {
     std::unique_ptr<QSocketNotifier> notifier;
@@ -29,10 +32,21 @@ int MillisecondsLeft(Clock::time_point due)
 QtEvents::QtEvents()
 {
     InstallEvents(this);
+    m_timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_timer < 0)
+        return;
+    m_timerNotifier = std::make_unique<QSocketNotifier>(qintptr(m_timer), QSocketNotifier::Read);
+    QObject::connect(m_timerNotifier.get(), &QSocketNotifier::activated, [this] {
+        uint64_t expired = 0;
+        [[maybe_unused]] const ssize_t n = read(m_timer, &expired, sizeof expired);
+    });
 }
 
 QtEvents::~QtEvents()
 {
+    m_timerNotifier.reset();
+    if (m_timer >= 0)
+        close(m_timer);
     InstallEvents(nullptr);
 }
 
@@ -81,8 +95,26 @@ void QtEvents::HandleEventsUntil(Clock::time_point due)
         std::this_thread::sleep_until(due);
         return;
     }
-    // The event loop sleeps in whole milliseconds and wakes up to one late;
-    // the last two are waited out in short sleeps, still handling events.
+    // The kernel's timer ends the blocked wait to the microsecond, in one
+    // wake-up. (The event loop's own timers go in whole milliseconds and wake
+    // up to one late; short sleeps to make up for that cost wake-ups that a
+    // busy machine makes late, while the loop handles events in between:
+    // that much processor time makes the scheduler let this thread wait for
+    // the busy ones.) The steady clock is CLOCK_MONOTONIC.
+    if (m_timer >= 0) {
+        const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+        itimerspec at{};
+        at.it_value.tv_sec = time_t(since / 1'000'000'000);
+        at.it_value.tv_nsec = long(since % 1'000'000'000);
+        if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0)
+            at.it_value.tv_nsec = 1; // zero would disarm it
+        if (timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
+            dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            return;
+        }
+    }
+    // Without it the loop's timer wakes the wait 2 ms early, and the rest is
+    // waited out in short sleeps, still handling events.
     if (due - Clock::now() < std::chrono::milliseconds(2)) {
         dispatcher->processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::microseconds(200)));

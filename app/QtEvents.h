@@ -26,4 +26,7 @@ public:
 private:
     struct Watched;
     std::map<WaitHandle, std::shared_ptr<Watched>> m_watched;
+    // Ends the event loop's blocked wait on time (a timerfd): -1 without one.
+    int m_timer = -1;
+    std::unique_ptr<QSocketNotifier> m_timerNotifier;
 };

@@ -52,6 +52,30 @@ std::string WithoutLineEnd(Text text)
     return text;
 }
 
+// Why a port could not be opened, or was lost, for people.
+std::string PortProblemText(const PortFailure &failure)
+{
+    // A claim's own words name the lock file and its holder.
+    if (!failure.detail.empty())
+        return failure.detail;
+    switch (failure.problem) {
+    case PortProblem::NoSuchPort: return "there is no such port (tq5520ctl ports lists them)";
+    case PortProblem::InUse: return "it is in use by another program";
+    case PortProblem::NoPermission: return "permission denied (serial ports belong to the group dialout)";
+    case PortProblem::RemoteNotAnswering:
+        return "it is a Bluetooth port whose device does not answer (switched off, or out of reach)";
+    case PortProblem::DriverFault: return "its driver reports a fault (unplug the adapter and plug it in again)";
+    case PortProblem::NotConnected: return "its device is not connected";
+    case PortProblem::NotASerialPort: return "it is no serial port";
+    case PortProblem::SettingsRefused: return "its driver refuses 9600 baud, 8 data bits, no parity, one stop bit";
+    case PortProblem::Unplugged: return "the adapter was unplugged";
+    case PortProblem::HungUp: return "the line was hung up (the adapter was unplugged, or the other side closed)";
+    case PortProblem::Other: return "the system refused it with error " + std::to_string(failure.code);
+    case PortProblem::None: break;
+    }
+    return "there is no such port, or another program has it";
+}
+
 // The configuration in a record as the window would hold it (the number
 // boxes clamp), when the files can hold it; else why not.
 bool FromRecord(const ConfigRecord &record, Configuration &config, std::string &why)
@@ -149,17 +173,21 @@ public:
         if (!m_link.SerialPort.Hold()) {
             m_result.portMissing = !m_ports.Resolve(m_result.portNumber);
             m_result.connected = m_result.finished = std::chrono::steady_clock::now();
-            m_result.status = Fail(PortUnavailable, PortName() + " cannot be opened: " + m_link.SerialPort.Failure());
+            m_result.status = Fail(PortUnavailable, PortName() + " cannot be opened: " + PortProblemText(LastPortFailure()));
             return m_result;
         }
         ExitStatus status = Connect();
         m_result.enteredSettingMode = m_link.InSettingMode;
+        if (m_result.enteredSettingMode)
+            DeviceInSettingMode(true);
         m_result.connected = std::chrono::steady_clock::now();
         m_result.version = Utf16ToUtf8(GbkToUtf16(WithoutLineEnd(m_link.Version)));
         if (status == Done && m_interrupted == 0)
             status = Work();
         const bool back = LeaveSettingMode();
         m_link.SerialPort.Release();
+        if (m_result.enteredSettingMode)
+            DeviceInSettingMode(false);
         m_result.finished = std::chrono::steady_clock::now();
         // Decided once the device is back: a signal, also one during the way
         // back, then a failed return, then what could not be written. What
@@ -199,10 +227,21 @@ private:
         return status;
     }
 
+    PortFailure LastPortFailure() const { return m_link.SerialPort.Failure(); }
+
     // Ends the run badly when a port that was open could not be opened again.
     ExitStatus PortLost()
     {
-        return Fail(PortUnavailable, PortName() + " could not be opened again: the adapter is gone, or another program has it");
+        return Fail(PortUnavailable, PortName() + " could not be opened again: " + PortProblemText(LastPortFailure()));
+    }
+
+    // A command that got no answer: the port may have been lost while it
+    // waited (an adapter pulled out), which then is the reason.
+    ExitStatus NoAnswer(const std::string &why)
+    {
+        if (LastPortFailure().problem != PortProblem::None)
+            return Fail(PortUnavailable, PortName() + " was lost: " + PortProblemText(LastPortFailure()));
+        return Fail(DeviceFailed, why);
     }
 
     ExitStatus Connect()
@@ -225,7 +264,7 @@ private:
         case Outcome::Done:
             return Done;
         case Outcome::PortNotOpen:
-            return Fail(PortUnavailable, PortName() + " cannot be opened: " + m_link.SerialPort.Failure());
+            return Fail(PortUnavailable, PortName() + " cannot be opened: " + PortProblemText(LastPortFailure()));
         case Outcome::ReopenFailed:
             // Also when the connection stands: only its configuration read failed.
             return PortLost();
@@ -237,10 +276,10 @@ private:
                                           "to working mode");
         case Outcome::NoAnswer:
             if (!m_link.InSettingMode)
-                return Fail(DeviceFailed, "the device on " + PortName() +
-                                              " did not answer the setting-mode command; it accepts it "
-                                              "only within five seconds of being switched on (see --wait)");
-            return Fail(DeviceFailed, "the device on " + PortName() + " entered setting mode but did not answer for its version");
+                return NoAnswer("the device on " + PortName() +
+                                " did not answer the setting-mode command; it accepts it "
+                                "only within five seconds of being switched on (see --wait)");
+            return NoAnswer("the device on " + PortName() + " entered setting mode but did not answer for its version");
         case Outcome::Closing:
             break;
         }
@@ -296,7 +335,7 @@ private:
         if (written == Outcome::ReopenFailed)
             return PortLost();
         if (written != Outcome::Done)
-            return Fail(DeviceFailed, "the device did not answer the configuration write");
+            return NoAnswer("the device did not answer the configuration write");
         if (!m_request.verify && m_request.command != Request::Command::Station) {
             m_result.left = wanted;
             return Done;
@@ -306,7 +345,7 @@ private:
         if (read == Outcome::ReopenFailed)
             return PortLost();
         if (read != Outcome::Done)
-            return Fail(DeviceFailed, "the device did not answer when the configuration was read back");
+            return NoAnswer("the device did not answer when the configuration was read back");
         Configuration stored;
         if (!Received(m_link, stored, why))
             return Fail(DeviceFailed, "the configuration read back is incomplete: " + why);
@@ -328,7 +367,7 @@ private:
             return PortLost();
         WaitForReply(m_link);
         if (!m_link.Framer.ResponseReady)
-            return Fail(DeviceFailed, "the device did not answer within two seconds");
+            return NoAnswer("the device did not answer within two seconds");
         m_result.message = Local(m_link.Framer.Reply());
         if (m_out != nullptr)
             *m_out << m_result.message;
@@ -357,8 +396,11 @@ private:
             m_interrupted = signal;
         if (!m_link.MayBeInSettingMode)
             return true;
-        m_stranded = "the device could not be sent back to working mode: " + PortName() +
-                     " could not be opened again, or the command could not be sent";
+        const PortFailure lost = LastPortFailure();
+        m_stranded = "the device could not be sent back to working mode: " +
+                     (lost.problem != PortProblem::None
+                          ? PortName() + " could not be opened again: " + PortProblemText(lost)
+                          : "the command could not be sent");
         // Told also after a signal: it is what the signal must not hide.
         m_err << "tq5520ctl: " << m_stranded << "\n";
         m_result.message += (m_result.message.empty() ? "" : "; ") + m_stranded;

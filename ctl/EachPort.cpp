@@ -15,16 +15,18 @@
 #include <system_error>
 #include <thread>
 
-std::vector<int> PortsForAll(PortDirectory &ports, bool adaptersOnly, std::map<int, std::string> *leftOut)
+std::vector<int> PortsOfAll(const std::vector<ComPortEntry> &list, bool adaptersOnly,
+                            std::map<int, std::string> *leftOut)
 {
-    std::vector<ComPortEntry> entries;
-    ports.EnumerateComPorts(entries);
     std::vector<int> numbers;
-    for (const ComPortEntry &entry : entries) {
+    for (const ComPortEntry &entry : list) {
         if (entry.PortNumber < 1 || std::find(numbers.begin(), numbers.end(), entry.PortNumber) != numbers.end())
             continue;
         const char *why = entry.Console   ? "it is the system's console"
                           : !entry.MayOpen ? "you may not open it"
+                          : entry.Bluetooth
+                              ? "it is a Bluetooth port, whose opening waits seconds for its remote device (give it "
+                                "with --port to use it)"
                           : adaptersOnly && !entry.Adapter
                               ? "it is built into the machine, not a serial adapter (give it with --port to use it)"
                               : nullptr;
@@ -35,6 +37,13 @@ std::vector<int> PortsForAll(PortDirectory &ports, bool adaptersOnly, std::map<i
                                            ") is left out: " + why;
     }
     return numbers;
+}
+
+std::vector<int> PortsForAll(PortDirectory &ports, bool adaptersOnly, std::map<int, std::string> *leftOut)
+{
+    std::vector<ComPortEntry> entries;
+    ports.EnumerateComPorts(entries);
+    return PortsOfAll(entries, adaptersOnly, leftOut);
 }
 
 std::string PortNames(const std::vector<int> &numbers)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class PortDirectory;
+struct ComPortEntry;
 
 // read, set or send on every port of the request at once, each device on its
 // own connection and thread with its own wait: a device that fails holds up
@@ -21,11 +22,15 @@ class PortDirectory;
 int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDirectory &ports, WaitHandle interruptions,
                   std::ostream &out, std::ostream &err);
 
-// The ports that all stands for now, in list order, each once: every port
-// present but the kernel's consoles and those the user may not open; for a
-// station (adaptersOnly), which offers setting mode on and on unasked, only
-// serial adapters and port-folder links. Each port left out, with why, goes
-// to leftOut.
+// The ports that all stands for in a list, in list order, each once: every
+// port present but the kernel's consoles, those the user may not open and,
+// on Windows, Bluetooth ports (opening one waits seconds for its remote
+// device); for a station (adaptersOnly), which offers setting mode on and on
+// unasked, only serial adapters and port-folder links. Each port left out,
+// with why, goes to leftOut.
+std::vector<int> PortsOfAll(const std::vector<ComPortEntry> &list, bool adaptersOnly,
+                            std::map<int, std::string> *leftOut = nullptr);
+// The same for the ports present now.
 std::vector<int> PortsForAll(PortDirectory &ports, bool adaptersOnly, std::map<int, std::string> *leftOut = nullptr);
 
 // "COM3, COM4" for people; empty for no port.

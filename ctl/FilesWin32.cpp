@@ -1,10 +1,12 @@
 #include "ctl/Files.h"
 
+#include "host/HandleWait.h"
 #include "host/Utf8.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cwctype>
+#include <chrono>
 
 #include <windows.h>
 
@@ -26,6 +28,24 @@ std::string Why(DWORD code)
     while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' '))
         text.pop_back();
     return text.empty() ? "error " + std::to_string(code) : Utf16ToUtf8(text);
+}
+
+// An antivirus or a search indexer opens a file just written for a moment,
+// without letting it be renamed or replaced: the move is tried again for
+// about two seconds before it fails.
+bool MoveReplacing(const std::wstring &from, const std::wstring &to)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || std::chrono::steady_clock::now() >= until) {
+            SetLastError(error);
+            return false;
+        }
+        WaitForHandles({}, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+    }
 }
 
 std::wstring FolderOf(const std::wstring &path)
@@ -139,7 +159,7 @@ bool SaveFileAtomically(const std::string &path, const std::string &bytes, std::
     if (!ok)
         error = Why(GetLastError());
     CloseHandle(file);
-    if (ok && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (ok && !MoveReplacing(temporary, target)) {
         error = Why(GetLastError());
         ok = false;
     }

@@ -19,10 +19,17 @@
 // On Windows the console's events stand for the signals: Ctrl-C for SIGINT,
 // Ctrl-Break for SIGTERM, and closing the console (or logging off, shutting
 // down) for a hang-up (1); for those the console waits until
-// FinishInterruptions, as long as Windows lets it.
+// FinishInterruptions, as long as Windows lets it. Log-off and shutdown come
+// to a hidden window (ctl/SessionEndWin32.h) once DeferInterruptions has
+// been called.
 WaitHandle InstallInterruptions();
 void DeferInterruptions();
 // The first signal not taken yet; 0 for none.
 int TakeInterruption();
 // The device is back in working mode: the program may end.
 void FinishInterruptions();
+
+// A device entered setting mode (true) or left it (false), from any thread.
+// While one is in it, Windows' shutdown and log-off show why the program
+// holds them up; nothing on POSIX.
+void DeviceInSettingMode(bool entered);

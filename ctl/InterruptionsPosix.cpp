@@ -56,3 +56,5 @@ int TakeInterruption()
 }
 
 void FinishInterruptions() {}
+
+void DeviceInSettingMode(bool) {}

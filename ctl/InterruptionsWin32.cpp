@@ -1,5 +1,8 @@
 #include "ctl/Interruptions.h"
 
+#include "ctl/Platform.h"
+#include "ctl/SessionEndWin32.h"
+
 #include <atomic>
 #include <csignal>
 
@@ -23,6 +26,7 @@ BOOL WINAPI Interrupted(DWORD event)
         static const char said[] = "tq5520ctl: interrupted\n";
         DWORD written = 0;
         WriteFile(GetStdHandle(STD_ERROR_HANDLE), said, sizeof said - 1, &written, nullptr);
+        RestoreConsole();
         ExitProcess(UINT(128 + signal));
     }
     int none = 0;
@@ -51,6 +55,7 @@ WaitHandle InstallInterruptions()
 void DeferInterruptions()
 {
     Deferred = true;
+    WatchSessionEnd(Interrupted);
 }
 
 int TakeInterruption()

@@ -4,10 +4,17 @@
 
 #include <cstdio>
 
+bool SystemRecentEnough(std::string &)
+{
+    return true;
+}
+
 std::vector<std::string> ProgramArguments(int argc, char **argv)
 {
     return std::vector<std::string>(argv, argv + argc);
 }
+
+void RestoreConsole() {}
 
 void TellWhatThePortListLeavesOut()
 {

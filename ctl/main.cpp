@@ -20,6 +20,10 @@ int main(int argc, char **argv)
         return DeviceFailed;
     }
     const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    if (std::string why; !SystemRecentEnough(why)) {
+        std::fprintf(stderr, "tq5520ctl: %s\n", why.c_str());
+        return DeviceFailed;
+    }
     Request request;
     std::string error;
     if (!ParseArguments(std::vector<std::string>(arguments.begin() + 1, arguments.end()), request, error)) {

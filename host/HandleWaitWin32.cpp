@@ -1,29 +1,21 @@
 #include "host/HandleWait.h"
 
-#include <windows.h>
+#include "host/WindowsTimer.h"
 
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
+#include <windows.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The thread's timer: a high-resolution one where Windows has it, since a
-// plain time-out rounds up to the 15.6 ms clock tick. It is not closed when
-// the thread ends: MinGW runs a thread_local object's destructor after it has
-// freed the object's storage, and a handle read from there could be anybody's.
-// A thread that waits is one of a few per run (one per port at most).
-HANDLE ThreadTimer()
+// The thread's timer (host/WindowsTimer.h). It is never destroyed: MinGW
+// runs a thread_local object's destructor after it has freed the object's
+// storage, and a handle read from there could be anybody's. A thread that
+// waits is one of a few per run (one per port at most).
+WindowsTimer &ThreadTimer()
 {
-    thread_local HANDLE timer = nullptr;
-    if (timer == nullptr) {
-        timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-        if (timer == nullptr)
-            timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
-    }
-    return timer;
+    thread_local WindowsTimer *timer = new WindowsTimer();
+    return *timer;
 }
 
 std::vector<bool> Wait(const std::vector<WaitHandle> &handles, Clock::time_point until, bool pumpMessages)
@@ -37,26 +29,31 @@ std::vector<bool> Wait(const std::vector<WaitHandle> &handles, Clock::time_point
     std::vector<HANDLE> waited;
     for (const WaitHandle handle : handles)
         waited.push_back(HANDLE(handle));
-    const HANDLE timer = ThreadTimer();
-    // Relative, in units of 100 ns.
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now()).count();
-    LARGE_INTEGER due;
-    due.QuadPart = -(left > 0 ? left / 100 : 0);
-    if (timer == nullptr || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE))
+    WindowsTimer &timer = ThreadTimer();
+    if (!timer.Arm(until))
         return std::vector<bool>(handles.size(), false);
-    waited.push_back(timer);
+    waited.push_back(timer.Handle());
 
     const DWORD count = DWORD(waited.size());
     const DWORD result = pumpMessages ? MsgWaitForMultipleObjectsEx(count, waited.data(), INFINITE, QS_ALLINPUT, 0)
                                       : WaitForMultipleObjects(count, waited.data(), FALSE, INFINITE);
-    CancelWaitableTimer(timer);
+    // A timer that fired has reset itself, and fires no more. (Each call
+    // spared is a trip to the system, a Wine server's round trip.)
+    if (result != WAIT_OBJECT_0 + count - 1)
+        timer.Cancel();
     if (pumpMessages && result == WAIT_OBJECT_0 + count)
         DispatchPendingMessages();
 
-    // The wait names the first one only; the others are asked without waiting.
+    // The wait names the first signalled handle: those before it were not;
+    // those after it are asked without waiting. One signalled later is seen
+    // by the next wait.
     std::vector<bool> signalled(handles.size(), false);
-    for (size_t i = 0; i < handles.size(); ++i)
-        signalled[i] = WaitForSingleObject(waited[i], 0) == WAIT_OBJECT_0;
+    const size_t first = result - WAIT_OBJECT_0;
+    if (first < handles.size()) {
+        signalled[first] = true;
+        for (size_t i = first + 1; i < handles.size(); ++i)
+            signalled[i] = WaitForSingleObject(waited[i], 0) == WAIT_OBJECT_0;
+    }
     return signalled;
 }
 

@@ -28,6 +28,9 @@ struct ComPortEntry
     bool Console = false;
     // The user may open it for reading and writing.
     bool MayOpen = true;
+    // A serial port over a Bluetooth link (Windows): opening one waits for
+    // its remote device, seconds when that is off, so --port all leaves it out.
+    bool Bluetooth = false;
 };
 
 // The device that COMN stands for right now.

@@ -48,6 +48,9 @@ std::vector<SetupApiPort> SetupApiPorts()
                                                   reinterpret_cast<BYTE *>(name.data()), size, nullptr))
                 port.FriendlyName = name.substr(0, name.find('\0'));
         }
+        char instance[512];
+        if (SetupDiGetDeviceInstanceIdA(set, &device, instance, sizeof instance, nullptr))
+            port.InstanceId = instance;
         const HKEY parameters = SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
         if (parameters != INVALID_HANDLE_VALUE) {
             port.PortName = RegistryText(parameters, "PortName");

@@ -3,6 +3,7 @@
 #include "host/TextHelpers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace {
@@ -25,6 +26,15 @@ Text DescriptionOf(const Text &friendlyName)
     return friendlyName.substr(0, open);
 }
 
+bool StartsWithNoCase(const Text &text, const char *start)
+{
+    for (size_t i = 0; start[i] != '\0'; ++i) {
+        if (i >= text.size() || std::toupper(static_cast<unsigned char>(text[i])) != start[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string ComPortPath(int portNumber)
@@ -45,6 +55,7 @@ std::vector<ComPortEntry> MergeComPorts(const std::vector<SetupApiPort> &devices
         if (entry.PortNumber == 0)
             entry.PortNumber = TextToInt(TextBetween(device.FriendlyName, "COM", ")"));
         entry.DevicePath = ComPortPath(entry.PortNumber);
+        entry.Bluetooth = StartsWithNoCase(device.InstanceId, "BTHENUM\\");
         listed.insert(entry.PortNumber);
         list.push_back(std::move(entry));
     }
@@ -64,6 +75,7 @@ std::vector<ComPortEntry> MergeComPorts(const std::vector<SetupApiPort> &devices
         entry.FriendlyName = entry.Description + " (" + port->PortName + ")";
         entry.PortNumber = number;
         entry.DevicePath = ComPortPath(number);
+        entry.Bluetooth = StartsWithNoCase(device, "BTHMODEM");
         list.push_back(std::move(entry));
     }
     return list;

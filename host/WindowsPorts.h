@@ -10,6 +10,7 @@ struct SetupApiPort
 {
     Text FriendlyName; // "<description> (COMN)"
     Text PortName;     // the device's PortName, "COMN"; empty when it has none
+    Text InstanceId;   // the device's instance ID, "BTHENUM\{...}..." for Bluetooth's
 };
 
 // A value of HARDWARE\DEVICEMAP\SERIALCOMM: every port the system has, also
@@ -23,7 +24,9 @@ struct SerialCommPort
 // The port list on Windows: SetupAPI's ports in its order, with their
 // friendly names, then the SERIALCOMM ports it does not list, by number.
 // The numbers are the system's own: the PortName, or where a device has
-// none the number its friendly name ends in.
+// none the number its friendly name ends in. A port of Windows' Bluetooth
+// serial driver is marked so (its device comes from the BTHENUM enumerator;
+// its SERIALCOMM name is \Device\BthModemN).
 std::vector<ComPortEntry> MergeComPorts(const std::vector<SetupApiPort> &devices,
                                         const std::vector<SerialCommPort> &serialComm);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/PortFailure.h"
+
 #include <memory>
 #include <string>
 
@@ -24,9 +26,9 @@ public:
     // Failure().
     bool Take(const std::string &devicePath);
     const std::string &DevicePath() const { return m_devicePath; }
-    // After a failed Take: why, for people ("it is in use by another
-    // program (process 1234, ...)").
-    const std::string &Failure() const { return m_failure; }
+    // After a failed Take: why; its detail names the holder where it can
+    // ("it is in use by another program (process 1234, ...)").
+    const PortFailure &Failure() const { return m_failure; }
     // The claim was taken over from a program that ended without giving it
     // up: what that program left on the device (the kernel's exclusive mode)
     // is nobody's. Told once.
@@ -34,7 +36,7 @@ public:
 
 private:
     std::string m_devicePath;
-    std::string m_failure;
+    PortFailure m_failure;
     bool m_leftovers = false;
 #ifdef _WIN32
     void *m_mutex = nullptr;

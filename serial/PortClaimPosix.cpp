@@ -10,7 +10,8 @@ bool PortClaim::Take(const std::string &devicePath)
 {
     auto lock = std::make_unique<LockFile>(LockFile::PathFor(devicePath));
     if (!lock->Lock()) {
-        m_failure = lock->Failure();
+        // Whatever keeps the lock file from being ours keeps the port.
+        m_failure = {PortProblem::InUse, 0, lock->Failure()};
         return false;
     }
     m_leftovers = lock->TookOverStale();

@@ -39,9 +39,8 @@ bool PortClaim::Take(const std::string &devicePath)
     }
     if (mutex != nullptr)
         CloseHandle(mutex);
-    m_failure = mutex != nullptr || error == ERROR_ACCESS_DENIED
-                    ? "it is in use by another program"
-                    : "it cannot be claimed (error " + std::to_string(error) + ")";
+    m_failure = mutex != nullptr || error == ERROR_ACCESS_DENIED ? PortFailure{PortProblem::InUse, int(error)}
+                                                                 : PortFailure{PortProblem::Other, int(error)};
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/Notice.h"
 #include "serial/LineSettings.h"
+#include "serial/PortFailure.h"
 
 #include <chrono>
 #include <memory>
@@ -33,12 +34,11 @@ public:
     // exclusive mode; a port another program holds in either is not opened;
     // the lock file is the claim's, serial/PortClaim.h), raw, with the
     // settings, no flow control of any kind and RTS on, and discards pending
-    // input and output. False leaves it closed, with Failure(). leftovers: an
-    // exclusive mode found on the device was left by a program that has
-    // ended (PortClaim::TakeOverLeftovers), and is cleared.
+    // input and output. False leaves it closed, and Failure() says why.
+    // leftovers: an exclusive mode found on the device was left by a program
+    // that has ended (PortClaim::TakeOverLeftovers), and is cleared.
     bool Open(const std::string &path, const LineSettings &settings, bool leftovers = false);
-    // Why the last Open failed, for people; empty after one that did not.
-    const std::string &Failure() const { return m_failure; }
+    const PortFailure &Failure() const { return m_failure; }
     // Gives the line back as it was found and closes. Output still queued in
     // the driver goes out.
     void Close();
@@ -59,6 +59,10 @@ public:
     void DiscardInput();
 
 private:
+    // Closes what was opened so far and records why.
+    bool Failed(PortFailure failure);
+
+    PortFailure m_failure;
 #ifdef _WIN32
     void *m_port = nullptr;          // the COM port's handle
     std::unique_ptr<_DCB> m_found;   // its settings as found, given back on close
@@ -66,5 +70,4 @@ private:
     int m_fd = -1;
     termios m_found{};
 #endif
-    std::string m_failure;
 };

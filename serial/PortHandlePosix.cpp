@@ -76,12 +76,14 @@ PortHandle::~PortHandle()
 bool PortHandle::Open(const std::string &path, const LineSettings &settings, bool leftovers)
 {
     Close();
-    m_failure.clear();
+    m_failure = {};
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        m_failure = errno == EBUSY ? "it is held in exclusive mode by another program, or was left so by one that "
-                                     "ended; plugging the adapter in again frees it"
-                                   : std::strerror(errno);
+        const int error = errno;
+        m_failure = OpenFailureFor(error);
+        if (error == EBUSY)
+            m_failure.detail = "it is held in exclusive mode by another program, or was left so by one that "
+                               "ended; plugging the adapter in again frees it";
         return false;
     }
     // Root may open a port that another program holds in exclusive mode; the
@@ -93,21 +95,25 @@ bool PortHandle::Open(const std::string &path, const LineSettings &settings, boo
     if (takenExclusively && leftovers)
         ioctl(fd, TIOCNXCL);
     if (!isatty(fd))
-        m_failure = "it is no serial device";
+        m_failure = OpenFailureFor(ENOTTY);
     else if (takenExclusively && !leftovers)
-        m_failure = "it is held in exclusive mode by another program";
+        m_failure = {PortProblem::InUse, EBUSY, "it is held in exclusive mode by another program"};
     else if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0)
-        m_failure = "it is in use by another program";
-    if (!m_failure.empty()) {
+        m_failure = OpenFailureFor(errno);
+    if (m_failure.problem != PortProblem::None) {
         ::close(fd);
         return false;
     }
     termios found{};
-    termios raw{};
-    const bool readable = tcgetattr(fd, &found) == 0;
-    raw = found;
-    if (!readable || !MakeRaw(raw, settings) || tcsetattr(fd, TCSANOW, &raw) != 0) {
-        m_failure = "it does not take the line settings";
+    if (tcgetattr(fd, &found) != 0) {
+        m_failure = OpenFailureFor(errno);
+        ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return false;
+    }
+    termios raw = found;
+    if (!MakeRaw(raw, settings) || tcsetattr(fd, TCSANOW, &raw) != 0) {
+        m_failure = {PortProblem::SettingsRefused, errno};
         ioctl(fd, TIOCNXCL);
         ::close(fd);
         return false;

@@ -1,7 +1,8 @@
 #include "serial/PortHandle.h"
 
+#include "host/HandleWait.h"
+
 #include <algorithm>
-#include <thread>
 
 #include <windows.h>
 
@@ -59,20 +60,23 @@ PortHandle::~PortHandle()
 bool PortHandle::Open(const std::string &path, const LineSettings &settings, bool)
 {
     Close();
+    m_failure = {};
     // No sharing: a port another program has open fails here, and nobody
     // else gets it while it is open.
     const HANDLE port = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE)
-        return false;
+        return Failed(OpenFailureFor(int(GetLastError())));
+    m_port = port;
     auto found = std::make_unique<DCB>();
     found->DCBlength = sizeof(DCB);
-    DCB raw{};
-    bool set = GetCommState(port, found.get());
-    if (set) {
-        raw = *found;
-        set = MakeRaw(raw, settings) && SetCommState(port, &raw);
-    }
+    if (!GetCommState(port, found.get()))
+        return Failed(OpenFailureFor(int(GetLastError())));
+    DCB raw = *found;
+    if (!MakeRaw(raw, settings))
+        return Failed({PortProblem::SettingsRefused, 0});
+    if (!SetCommState(port, &raw))
+        return Failed({PortProblem::SettingsRefused, int(GetLastError())});
     // A read waits for the first byte and ends 1 ms after the last one
     // that came; writes are bounded by the caller's deadline instead of by
     // time-outs. (Wine waits on an empty port also with the documented
@@ -80,14 +84,20 @@ bool PortHandle::Open(const std::string &path, const LineSettings &settings, boo
     // a second, so neither is used.)
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = 1;
-    if (!set || !SetCommTimeouts(port, &timeouts)) {
-        CloseHandle(port);
-        return false;
-    }
+    if (!SetCommTimeouts(port, &timeouts))
+        return Failed(OpenFailureFor(int(GetLastError())));
     PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
-    m_port = port;
     m_found = std::move(found);
     return true;
+}
+
+bool PortHandle::Failed(PortFailure failure)
+{
+    if (m_port != nullptr)
+        CloseHandle(HANDLE(m_port));
+    m_port = nullptr;
+    m_failure = failure;
+    return false;
 }
 
 void PortHandle::Close()
@@ -144,9 +154,10 @@ bool PortHandle::WaitUntilSent(Clock::time_point earliest, Clock::time_point dea
     // The driver's queue is asked once the bytes should be out; whatever it
     // still holds is waited out by the time it takes on the line.
     for (Clock::time_point next = earliest;;) {
-        // The thread's sleep may wake a little before the clock's time.
+        // On the thread's timer, which ends on time: a sleep ends on the
+        // system's clock tick, up to 15.6 ms late.
         while (Clock::now() < std::min(next, deadline))
-            std::this_thread::sleep_until(std::min(next, deadline));
+            WaitForHandles({}, std::min(next, deadline));
         DWORD errors = 0;
         COMSTAT status{};
         if (m_port == nullptr || !ClearCommError(HANDLE(m_port), &errors, &status))

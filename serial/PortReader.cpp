@@ -47,6 +47,20 @@ std::vector<ReceiveQueue::Item> PortReader::Take()
     return items;
 }
 
+PortFailure PortReader::Loss()
+{
+    std::lock_guard lock(m_mutex);
+    return m_loss;
+}
+
+// Under m_mutex.
+void PortReader::Lost(PortFailure why)
+{
+    m_loss = why;
+    m_queue.HungUp();
+    Queued(true);
+}
+
 // Under m_mutex.
 void PortReader::Queued(bool anything)
 {

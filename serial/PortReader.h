@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Notice.h"
+#include "serial/PortFailure.h"
 #include "serial/ReceiveQueue.h"
 
 #include <condition_variable>
@@ -34,6 +35,8 @@ public:
     // Everything waiting, in order. An empty result means the next item will
     // be told again.
     std::vector<ReceiveQueue::Item> Take();
+    // Why the port was lost, for the last hang-up handed out.
+    PortFailure Loss();
     // Signalled when items have come since Take last found none: the GUI
     // thread watches it. The reader tells through a notice of its own rather
     // than through the toolkit's event queue, so that nothing of its own is
@@ -52,11 +55,14 @@ private:
     // handed them over gives them up, so that a flush drops them too.
     void AbandonPendingRead();
     void Queued(bool anything);
+    // Under m_mutex: the port is not read again until told.
+    void Lost(PortFailure why);
 
     std::mutex m_mutex;
     std::condition_variable m_switched;
     ReceiveQueue m_queue; // under m_mutex
     bool m_told = false;  // under m_mutex
+    PortFailure m_loss;   // under m_mutex
     WaitHandle m_requested = -1;
     unsigned m_requests = 0;
     unsigned m_served = 0;

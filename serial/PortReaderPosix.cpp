@@ -15,8 +15,8 @@ namespace {
 
 // The read happens under the reader's lock, so that a flush by the GUI
 // thread comes either wholly before it or wholly after it. False when the
-// device has gone.
-bool ReadFrom(int fd, short events, ReceiveQueue &queue, bool &queued)
+// device has gone, with the error the read met (0 for none).
+bool ReadFrom(int fd, short events, ReceiveQueue &queue, bool &queued, int &error)
 {
     uint8_t buffer[4096];
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -24,6 +24,7 @@ bool ReadFrom(int fd, short events, ReceiveQueue &queue, bool &queued)
         queued = queue.Arrived(Clock::now(), buffer, size_t(n));
         return true;
     }
+    error = n < 0 ? errno : 0;
     // Nothing to read, and the line is still there: the bytes that woke the
     // reader were flushed before it got the lock (a tty in raw mode reads 0
     // when it has nothing).
@@ -85,15 +86,15 @@ void PortReader::Run()
         if (fd >= 0 && fds[1].revents != 0) {
             std::lock_guard lock(m_mutex);
             bool queued = false;
-            if (!ReadFrom(fd, fds[1].revents, m_queue, queued)) {
+            int error = 0;
+            if (ReadFrom(fd, fds[1].revents, m_queue, queued, error)) {
+                Queued(queued);
+            } else {
                 // A hang-up or an error: the device has gone (unplugged, the
-                // other side of a pseudo-terminal closed). It is not read
-                // again until told.
+                // other side of a pseudo-terminal closed).
                 fd = -1;
-                m_queue.HungUp();
-                queued = true;
+                Lost(LossFor(error));
             }
-            Queued(queued);
             continue; // a byte just arrived, or the device went: no silence to judge yet
         }
         std::lock_guard lock(m_mutex);

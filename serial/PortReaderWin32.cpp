@@ -1,10 +1,8 @@
 #include "serial/PortReader.h"
 
-#include <windows.h>
+#include "host/WindowsTimer.h"
 
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
+#include <windows.h>
 
 using Clock = ReceiveQueue::Clock;
 
@@ -16,31 +14,11 @@ struct PortReader::Platform
     OVERLAPPED read{};
     bool pending = false;
     uint8_t buffer[4096];
-    // The end of a reply's silence: a wait's own time-out goes in steps of
-    // the 15.6 ms clock tick, a high-resolution timer does not.
-    HANDLE silence = nullptr;
+    // The end of a reply's silence, on time.
+    WindowsTimer silence;
 
-    Platform()
-    {
-        read.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        silence = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-        if (silence == nullptr)
-            silence = CreateWaitableTimerW(nullptr, TRUE, nullptr);
-    }
-    ~Platform()
-    {
-        CloseHandle(read.hEvent);
-        CloseHandle(silence);
-    }
-
-    // Arms the silence timer for the deadline; false when there is none to arm.
-    bool ArmSilence(Clock::time_point deadline)
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
-        LARGE_INTEGER due;
-        due.QuadPart = -(left > 0 ? left / 100 : 0); // relative, in units of 100 ns
-        return silence != nullptr && SetWaitableTimer(silence, &due, 0, nullptr, nullptr, FALSE);
-    }
+    Platform() { read.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+    ~Platform() { CloseHandle(read.hEvent); }
 
     // Ends the read in flight and drops what it took; its bytes came before
     // whatever follows.
@@ -78,7 +56,6 @@ void PortReader::Run()
     Platform &p = *m_platform;
     for (;;) {
         std::optional<Clock::time_point> deadline;
-        bool gone = false;
         {
             std::lock_guard lock(m_mutex);
             if (m_stop) {
@@ -95,25 +72,22 @@ void PortReader::Run()
             // time-outs say so); the next one starts at once.
             if (p.port != nullptr && !p.pending) {
                 ResetEvent(p.read.hEvent);
-                if (ReadFile(p.port, p.buffer, sizeof p.buffer, nullptr, &p.read) || GetLastError() == ERROR_IO_PENDING)
+                if (ReadFile(p.port, p.buffer, sizeof p.buffer, nullptr, &p.read) || GetLastError() == ERROR_IO_PENDING) {
                     p.pending = true;
-                else
-                    gone = true;
-            }
-            if (gone) {
-                // The device has gone (unplugged): it is not read again until told.
-                p.port = nullptr;
-                m_queue.HungUp();
-                Queued(true);
+                } else {
+                    // The device has gone (unplugged).
+                    p.port = nullptr;
+                    Lost(LossFor(int(GetLastError())));
+                }
             }
             deadline = m_queue.ReplyDeadline();
         }
 
-        HANDLE handles[3] = {HANDLE(m_wake.Handle()), p.silence, p.read.hEvent};
+        HANDLE handles[3] = {HANDLE(m_wake.Handle()), p.silence.Handle(), p.read.hEvent};
         DWORD count = 1;
         DWORD timeout = INFINITE;
         if (deadline) {
-            if (p.ArmSilence(*deadline)) {
+            if (p.silence.Arm(*deadline)) {
                 count = 2;
             } else {
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
@@ -128,7 +102,7 @@ void PortReader::Run()
         if (woke == WAIT_OBJECT_0)
             m_wake.Clear();
         if (deadline)
-            CancelWaitableTimer(p.silence);
+            p.silence.Cancel();
 
         std::lock_guard lock(m_mutex);
         DWORD n = 0;
@@ -138,13 +112,14 @@ void PortReader::Run()
             if (n > 0)
                 continue; // a byte just arrived: no silence to judge yet
         } else if (const DWORD error = GetLastError(); p.pending && error != ERROR_IO_INCOMPLETE) {
+            // An error: the device has gone. Reading again would meet it again
+            // at once, for ever. (The reads this reader cancels itself, for a
+            // flush or a switch, are ended where they are cancelled and never
+            // seen here: an aborted read is the driver's doing, as when an
+            // adapter is pulled out.)
             p.pending = false;
-            if (error == ERROR_OPERATION_ABORTED)
-                continue; // a flush took it: the next one starts
-            // An error: the device has gone.
             p.port = nullptr;
-            m_queue.HungUp();
-            Queued(true);
+            Lost(LossFor(int(error)));
             continue;
         }
         // Before a reply is ended for silence, the pending read gives up what

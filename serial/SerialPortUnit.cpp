@@ -33,9 +33,10 @@ void SerialPortUnit::SetParity(int code) { m_settings.Parity = std::clamp(code, 
 bool SerialPortUnit::Open()
 {
     Close();
+    m_failure = {};
     const std::optional<PortTarget> target = m_ports.Resolve(m_portNumber);
     if (!target) {
-        m_failure = "there is no such port";
+        m_failure = {PortProblem::NoSuchPort, 0};
         return false;
     }
     if (!Claim(target->DevicePath))
@@ -47,7 +48,7 @@ bool SerialPortUnit::Open()
     if (opened && ((target->Device != 0 && m_device.DeviceNumber() != target->Device) ||
                    m_ports.Resolve(m_portNumber) != target)) {
         m_device.Close();
-        m_failure = "there is no such port";
+        m_failure = {PortProblem::NotConnected, 0};
         opened = false;
     }
     if (!opened) {
@@ -76,7 +77,7 @@ bool SerialPortUnit::Hold()
     if (m_holds == 0) {
         const std::optional<PortTarget> target = m_ports.Resolve(m_portNumber);
         if (!target) {
-            m_failure = "there is no such port";
+            m_failure = {PortProblem::NoSuchPort, 0};
             return false;
         }
         if (!Claim(target->DevicePath))
@@ -149,8 +150,10 @@ void SerialPortUnit::Deliver()
                 LineSilent();
                 break;
             case ReceiveQueue::Kind::HungUp:
-                if (closes == m_closes)
+                if (closes == m_closes) {
                     Close();
+                    m_failure = m_reader.Loss();
+                }
                 break;
             }
         }

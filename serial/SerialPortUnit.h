@@ -36,6 +36,9 @@ public:
     // discards pending input and output. Opens only the device that COMN
     // stands for; false leaves the port closed, with Failure().
     bool Open();
+    // Why the last Open or Hold failed, or why the port was lost since it
+    // opened; nothing after an Open that succeeded.
+    const PortFailure &Failure() const { return m_failure; }
     // Stops the data events; received bytes not yet handed out are dropped.
     // A reply whose first bytes were handed out still ends as usual.
     void Close();
@@ -49,9 +52,6 @@ public:
     // nothing or another program has it.
     bool Hold();
     void Release();
-    // Why the last Open or Hold failed, for people: "there is no such port",
-    // "it is in use by another program (process 1234, ...)".
-    const std::string &Failure() const { return m_failure; }
     bool IsOpen() const { return m_device.IsOpen(); }
     // Drops received bytes not yet handed out, writes the bytes and returns
     // once they have had the time to go out on the line, so that closing the
@@ -73,9 +73,9 @@ private:
     PortHandle m_device;
     std::unique_ptr<PortClaim> m_claim; // while open or held
     int m_holds = 0;
-    std::string m_failure;
     unsigned m_closes = 0;
     unsigned m_discards = 0;
+    PortFailure m_failure;
     bool m_delivering = false;
     PortReader m_reader;
 };

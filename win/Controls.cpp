@@ -15,6 +15,29 @@ Text WideToGbk(const std::wstring &text)
     return Utf16ToGbk(std::u16string(text.begin(), text.end()));
 }
 
+namespace {
+
+// Writes to a visible control with its drawing held back; it is drawn with
+// the window's next paint instead, at the next wait. A control that draws
+// itself at once at each write costs Wine a round trip to the X server:
+// about half a millisecond for a button. (A hidden control is left so:
+// turning drawing on again would show it.)
+template <typename Write>
+void DrawnLater(HWND control, Write write)
+{
+    const bool shown = (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown)
+        SendMessageW(control, WM_SETREDRAW, FALSE, 0);
+    write();
+    if (shown) {
+        SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+        // The frame too: an edit box's sunken border is drawn there.
+        RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    }
+}
+
+} // namespace
+
 std::wstring WindowTextOf(HWND control)
 {
     std::wstring text(size_t(GetWindowTextLengthW(control)) + 1, L'\0');
@@ -24,16 +47,21 @@ std::wstring WindowTextOf(HWND control)
 
 void Win32Button::SetCaption(const Text &caption)
 {
+    const std::wstring shown = GbkToWide(caption).c_str();
+    // The same caption again changes nothing on the screen.
+    if (m_control && m_bytes == caption && m_shown == shown)
+        return;
     m_bytes = caption;
-    m_shown = GbkToWide(caption).c_str();
+    m_shown = shown;
     if (m_control)
-        SetWindowTextW(m_control, m_shown.c_str());
+        DrawnLater(m_control, [this] { SetWindowTextW(m_control, m_shown.c_str()); });
 }
 
 void Win32Button::SetDisabled(bool disabled)
 {
-    if (m_control)
-        m_focus.SetEnabled(m_control, !disabled);
+    // A button already in that state is left alone, as EnableWindow would.
+    if (m_control && (IsWindowEnabled(m_control) != FALSE) == disabled)
+        DrawnLater(m_control, [&] { m_focus.SetEnabled(m_control, !disabled); });
 }
 
 Text Win32Button::Caption() const
@@ -65,11 +93,15 @@ void Win32Edit::SetContent(const Text &content)
     // A handler may write again from inside this write.
     const bool writing = std::exchange(m_writing, true);
     const bool changed = std::exchange(m_changedInWrite, false);
-    m_bytes = content;
     // The control shows the text up to a zero byte.
-    m_shown = GbkToWide(content).c_str();
-    if (m_control)
-        SetWindowTextW(m_control, m_shown.c_str());
+    const std::wstring shown = GbkToWide(content).c_str();
+    // The same text again changes nothing on the screen; the write still
+    // raises its event below.
+    const bool same = shown == m_shown && m_control && WindowTextOf(m_control) == shown;
+    m_bytes = content;
+    m_shown = shown;
+    if (m_control && !same)
+        DrawnLater(m_control, [this] { SetWindowTextW(m_control, m_shown.c_str()); });
     if (!m_changedInWrite) {
         m_changedInWrite = true;
         RaiseChanged();
@@ -157,10 +189,11 @@ int Win32Combo::Selection() const
 void Win32Combo::SetSelection(int index)
 {
     index = std::clamp(index, -1, Count() - 1);
-    if (m_control)
-        SendMessageW(m_control, CB_SETCURSEL, WPARAM(index), 0);
-    else
+    if (!m_control)
         m_selectionWhenGone = index;
+    // The same selection again changes nothing on the screen.
+    else if (index != Selection())
+        DrawnLater(m_control, [&] { SendMessageW(m_control, CB_SETCURSEL, WPARAM(index), 0); });
 }
 
 int Win32Combo::ItemValue(int index) const

@@ -1,14 +1,22 @@
 #include "win/Startup.h"
 
 #include "host/PortDirectory.h"
+#include "host/WindowsVersion.h"
 #include "protocol/Link.h"
 #include "win/MessageEvents.h"
 #include "win/Window.h"
 
 #include <commctrl.h>
 
+#include <string>
+
 int ProgramStart()
 {
+    if (!RunsOnRecentEnoughWindows()) {
+        const std::string text = OldWindowsMessage;
+        MessageBoxW(nullptr, std::wstring(text.begin(), text.end()).c_str(), L"Info: ", MB_OK | MB_TASKMODAL);
+        return 1;
+    }
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     PortDirectory ports;

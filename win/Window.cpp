@@ -5,6 +5,7 @@
 #include "protocol/Connection.h"
 #include "protocol/Link.h"
 #include "protocol/Operations.h"
+#include "win/Dpi.h"
 #include "win/InfoBox.h"
 #include "win/PortList.h"
 
@@ -146,7 +147,7 @@ Win32Window::Win32Window(std::function<void(const Text &)> answer)
     const WindowSettings &settings = MainWindowSettings();
     // Made where it will show, so that showing it moves nothing (a move
     // costs Wine a round trip to the X server).
-    const RECT place = CentredOn(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), int(GetDpiForSystem()));
+    const RECT place = CentredOn(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), int(DpiForSystem()));
     m_window = CreateWindowExW(0, WindowClass, GbkToWide(settings.Title).c_str(),
                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, place.left, place.top,
                                place.right - place.left, place.bottom - place.top, nullptr, nullptr,
@@ -156,7 +157,7 @@ Win32Window::Win32Window(std::function<void(const Text &)> answer)
         MessageBoxW(nullptr, L"The window could not be created.", L"Info: ", MB_OK | MB_TASKMODAL);
         ExitProcess(1);
     }
-    const UINT dpi = GetDpiForWindow(m_window);
+    const UINT dpi = DpiForWindow(m_window);
     m_dpi = dpi != 0 ? int(dpi) : 96;
     m_focus = std::make_unique<FocusKeeper>(m_window);
     Build();

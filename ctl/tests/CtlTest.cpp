@@ -225,17 +225,47 @@ TEST_F(Ctl, BadInputIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(sim.Config(), DefaultConfig);
 }
 
-TEST_F(Ctl, APortThatCannotBeOpenedIsStatusThree)
+// Status 3, and the message says what the system said.
+TEST_F(Ctl, APortThatCannotBeOpenedIsStatusThreeAndSaysWhy)
 {
-    EXPECT_EQ(Run({"read", "--port", "COM99"}).status, 3);
-
+    // A port-folder link to something that is no terminal.
+    const std::string notATerminal = std::filesystem::path(sim.LinkPath()).parent_path().string() + "/com41";
+    ASSERT_EQ(symlink("/dev/null", notATerminal.c_str()), 0);
     QSerialPort other;
     other.setPortName(QString::fromStdString(sim.SlavePath()));
     ASSERT_TRUE(other.open(QIODevice::ReadWrite));
-    const Result r = Run({"read", "--port", "COM40"});
-    EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.err.find("COM40"), std::string::npos) << r.err;
+    const struct
+    {
+        const char *port;
+        std::string said;
+    } cases[] = {
+        {"COM99", "tq5520ctl: COM99 cannot be opened: there is no such port (tq5520ctl ports lists them)\n"},
+        // Qt's serial port holds the port's lock file too: its process is named.
+        {"COM40", "tq5520ctl: COM40 cannot be opened: it is in use by another program"},
+        {"COM41", "tq5520ctl: COM41 cannot be opened: it is no serial port\n"},
+    };
+    for (const auto &c : cases) {
+        const Result r = Run({"read", "--port", c.port});
+        EXPECT_EQ(r.status, 3) << c.port;
+        EXPECT_TRUE(r.err.starts_with(c.said)) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+    unlink(notATerminal.c_str());
     EXPECT_TRUE(sim.Lines().empty());
+}
+
+// The line goes while the tool waits for an answer (an adapter pulled out;
+// here the simulator's pseudo-terminal closes): 3, and the message says why.
+TEST_F(Ctl, APortLostWhileWaitingForTheAnswerIsStatusThree)
+{
+    sim.SetMisbehaviour(Misbehaviour::Silent);
+    QProcess program;
+    program.start(QStringLiteral(TQ5520CTL), Arguments({"read", "--port", "COM40"}));
+    ASSERT_TRUE(sim.WaitForEvents(SimEvent::Kind::Line, 1, 60s));
+    sim.Stop();
+    const Result r = Collect(program);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("tq5520ctl: COM40 was lost: the line was hung up"), std::string::npos) << r.err;
 }
 
 // A device that does not answer, refuses setting mode or gives an incomplete
@@ -508,7 +538,7 @@ TEST_F(Ctl, OutFollowsALinkAndKeepsTheModeAndOwnerOfWhatWasThere)
 TEST_F(Ctl, ASignalDuringTheReturnToWorkingModeWaitsForIt)
 {
     QProcess program;
-    program.start(QStringLiteral(TQ5520CTL), {"read", "--port", "COM40"});
+    program.start(QStringLiteral(TQ5520CTL), Arguments({"read", "--port", "COM40"}));
     // The configuration's reply, the last before the way back, and the port
     // closed after it.
     ASSERT_TRUE(sim.WaitForLog(
@@ -604,7 +634,7 @@ TEST_F(Ctl, AWorkingModeCommandThatCannotBeSentFailsTheRun)
     const int line = open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(line, 0);
     QProcess program;
-    program.start(QStringLiteral(TQ5520CTL), {"read", "--port", "COM40"});
+    program.start(QStringLiteral(TQ5520CTL), Arguments({"read", "--port", "COM40"}));
     // Output stopped once the configuration's reply is out: only the
     // working-mode command comes after it.
     ASSERT_TRUE(sim.WaitForLog(

@@ -107,7 +107,7 @@ inline std::vector<std::unique_ptr<PortClaim>> HoldTheMachinesPorts(std::map<std
             continue;
         claims.push_back(std::make_unique<PortClaim>());
         if (!claims.back()->Take(entry.DevicePath))
-            throw std::runtime_error(entry.DevicePath + " cannot be held: " + claims.back()->Failure());
+            throw std::runtime_error(entry.DevicePath + " cannot be held: " + claims.back()->Failure().detail);
         if (held != nullptr)
             (*held)["COM" + std::to_string(entry.PortNumber)] = entry.DevicePath;
     }

@@ -139,7 +139,24 @@ TEST_F(WindowsCtl, ASilentDeviceAndAMissingPort)
     const Result silent = Run({"read", "--port", "COM40"});
     EXPECT_EQ(silent.status, 1) << silent.err;
     EXPECT_NE(silent.err.find("did not answer"), std::string::npos) << silent.err;
-    EXPECT_EQ(Run({"read", "--port", "COM99"}).status, 3);
+    const Result missing = Run({"read", "--port", "COM99"});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err, "tq5520ctl: COM99 cannot be opened: there is no such port (tq5520ctl ports lists them)\n");
+}
+
+// The line goes while the tool waits for an answer (an adapter pulled out;
+// here the simulator's pseudo-terminal closes, and Wine's reads fail): the
+// reader ends, and the run ends with 3 and says why.
+TEST_F(WindowsCtl, APortLostWhileWaitingForTheAnswerIsStatusThree)
+{
+    sim.SetMisbehaviour(Misbehaviour::Silent);
+    QProcess program;
+    Start(program, {"read", "--port", "COM40"});
+    ASSERT_TRUE(sim.WaitForEvents(SimEvent::Kind::Line, 1, 60s));
+    sim.Stop();
+    const Result r = Collect(program);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("tq5520ctl: COM40 was lost: the line was hung up"), std::string::npos) << r.err;
 }
 
 // The technician starts the command, then switches the device on.
@@ -228,6 +245,34 @@ TEST_F(WindowsCtl, DeviceNamesAreNoFilesToWriteTo)
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     }
     EXPECT_TRUE(sim.Log().empty());
+}
+
+// A log-off while the device is in setting mode: Windows asks the program's
+// windows whether the session may end, tells them that it ends, and ends the
+// program once they have answered (a helper sends those messages here). The
+// device is back in working mode by the answer, and the program ends as on a
+// hang-up. (Wine has no ShutdownBlockReasonQuery: the reason the program
+// gives for holding the log-off up is not looked at here.)
+TEST_F(WindowsCtl, ALogOffStillSendsTheDeviceBackToWorkingMode)
+{
+    sim.SetMisbehaviour(Misbehaviour::Silent, "+++@@@AAA=9600,none,9600,none,9600,none,9600,none,42,500\r\n");
+    QProcess program;
+    Start(program, {"set", "--port", "COM40", "--timeout", "42"});
+    ASSERT_TRUE(sim.WaitForLog(
+        [](const std::vector<SimEvent> &log) {
+            return std::any_of(log.begin(), log.end(), [](const SimEvent &e) {
+                return e.kind == SimEvent::Kind::Line && e.text.find(",42,") != Text::npos;
+            });
+        },
+        60s));
+    QProcess logOff;
+    logOff.start(QStringLiteral(WINE_RUN), {QStringLiteral(SEND_END_SESSION_EXE)});
+    const Result sent = Collect(logOff);
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_TRUE(EndedInWorkingMode());
+    const Result r = Collect(program);
+    EXPECT_EQ(r.status, 128 + SIGHUP) << r.err;
+    EXPECT_TRUE(EndedInWorkingMode());
 }
 
 // Three devices in one command, each on its own connection: two are set,

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -35,6 +37,29 @@ TEST(Delay, LastsAtLeastItsTime)
         EXPECT_GE(took, amount) << amount;
         EXPECT_LT(took, amount + 5000) << amount;
     }
+}
+
+// How many times this thread has gone to sleep (voluntary context switches).
+long Sleeps()
+{
+    std::ifstream status("/proc/thread-self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1;
+}
+
+// A wait sleeps once, until its time: it wakes up no more often than events
+// come (none here). Waking again and again near the end, each wake-up late on
+// a busy machine, would make the wait late.
+TEST(Delay, SleepsInOnePiece)
+{
+    const long before = Sleeps();
+    ASSERT_GE(before, 0);
+    for (int i = 0; i < 20; ++i)
+        Delay(20);
+    EXPECT_LE(Sleeps() - before, 20 * 2);
 }
 
 TEST(Delay, ZeroOrLessReturnsWithoutHandlingEvents)

@@ -82,3 +82,31 @@ TEST(WindowsPorts, WithoutSetupApiTheSerialCommPortsAreTheList)
     });
     EXPECT_TRUE(MergeComPorts({}, {}).empty());
 }
+
+// Windows' Bluetooth serial ports are known by their enumerator, BTHENUM,
+// whatever the friendly name says in the system's language; in SERIALCOMM
+// by their device name.
+TEST(WindowsPorts, BluetoothPortsAreMarked)
+{
+    const struct
+    {
+        SetupApiPort device;
+        bool bluetooth;
+    } devices[] = {
+        {{"Standard Serial over Bluetooth link (COM5)", "COM5", "BTHENUM\\{00001101-0000-1000-8000-00805F9B34FB}_LOCALMFG&0002\\7&1D1A3C2B&0&000000000000_00000000"}, true},
+        {{"\xC0\xB6\xD1\xC0 (COM6)", "COM6", "bthenum\\{00001101-0000-1000-8000-00805f9b34fb}\\8&2b"}, true},
+        {{"USB-SERIAL CH340 (COM4)", "COM4", "USB\\VID_1A86&PID_7523\\5&2E0B6E5F&0&2"}, false},
+        {{"Bluetooth adapter's own serial (COM8)", "COM8", "FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000"}, false},
+        {{"Communications Port (COM1)", "COM1", ""}, false},
+    };
+    std::vector<SetupApiPort> given;
+    for (const auto &d : devices)
+        given.push_back(d.device);
+    const std::vector<ComPortEntry> list =
+        MergeComPorts(given, {{"\\Device\\BthModem0", "COM9"}, {"\\Device\\Serial0", "COM2"}});
+    ASSERT_EQ(list.size(), std::size(devices) + 2);
+    for (size_t i = 0; i < std::size(devices); ++i)
+        EXPECT_EQ(list[i].Bluetooth, devices[i].bluetooth) << devices[i].device.FriendlyName;
+    EXPECT_FALSE(list[5].Bluetooth) << list[5].FriendlyName;
+    EXPECT_TRUE(list[6].Bluetooth) << list[6].FriendlyName;
+}

@@ -189,7 +189,7 @@ TEST_F(PortLock, AnotherProgramsExclusiveModeHoldsAndStays)
     ASSERT_GE(other, 0);
     ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
     EXPECT_FALSE(port.Open());
-    EXPECT_NE(port.Failure().find("exclusive mode"), std::string::npos) << port.Failure();
+    EXPECT_NE(port.Failure().detail.find("exclusive mode"), std::string::npos) << port.Failure().detail;
     int exclusive = 0;
     ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 1);
@@ -216,9 +216,9 @@ TEST_F(PortLock, AHeldPortStaysHeldAcrossItsClosesUntilReleased)
         port.Close();
         EXPECT_FALSE(second.Open()) << round;
         EXPECT_FALSE(second.Hold()) << round;
-        EXPECT_NE(second.Failure().find("in use by another program (process " + std::to_string(getpid())),
+        EXPECT_NE(second.Failure().detail.find("in use by another program (process " + std::to_string(getpid())),
                   std::string::npos)
-            << second.Failure();
+            << second.Failure().detail;
     }
     // Holds nest: the connection's and the session's.
     ASSERT_TRUE(port.Hold());
@@ -244,7 +244,7 @@ TEST_F(PortLock, WhatAKilledHolderLeftIsTakenOver)
     EXPECT_FALSE(port.Open());
 
     Plant(Hdb(GonePid()));
-    ASSERT_TRUE(port.Open()) << port.Failure();
+    ASSERT_TRUE(port.Open()) << port.Failure().detail;
     port.Close();
     EXPECT_FALSE(Exclusive());
     ASSERT_TRUE(port.Open());
@@ -261,7 +261,7 @@ TEST_F(PortLock, ALockFileHeldWithFlockIsNeverTakenOver)
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     EXPECT_FALSE(port.Open());
-    EXPECT_NE(port.Failure().find("in use by another program"), std::string::npos) << port.Failure();
+    EXPECT_NE(port.Failure().detail.find("in use by another program"), std::string::npos) << port.Failure().detail;
     struct stat now{};
     EXPECT_EQ(lstat(lockPath.c_str(), &now), 0);
     close(held);

@@ -1,9 +1,12 @@
 // The Win32 port against the device simulator, which Wine maps to the COM
 // port named in TQ5520_DEVICE_COM (scripts/wine-with-sim); the simulator
-// answers at once (--unpaced) and at any time (--no-window).
+// answers at once (--unpaced) and at any time (--no-window). The HangUp
+// tests run against a simulator that hangs up in the middle of a reply.
 
 #include "host/Delay.h"
 #include "host/PortDirectory.h"
+#include "serial/PortHandle.h"
+#include "serial/PortReader.h"
 #include "serial/SerialPortUnit.h"
 #include "WaitUntil.h"
 
@@ -115,7 +118,7 @@ TEST_F(Win32PortTest, OpenIsExclusiveAndFailsCleanly)
     port.Close();
     EXPECT_FALSE(second.Open());
     EXPECT_FALSE(second.Hold());
-    EXPECT_EQ(second.Failure(), "it is in use by another program");
+    EXPECT_EQ(second.Failure().problem, PortProblem::InUse);
     port.Release();
     EXPECT_TRUE(second.Open());
     second.Close();
@@ -154,4 +157,48 @@ TEST_F(Win32PortTest, AnIdlePortCostsNoProcessorTime)
     const double cpuStart = ProcessCpuMilliseconds();
     Delay(1000);
     EXPECT_LT(ProcessCpuMilliseconds() - cpuStart, 200);
+}
+
+// The simulator hangs up in the middle of the reply (Wine's read of a
+// pseudo-terminal whose other side closed fails, again and again): the port
+// closes, says why, and the reader waits for nothing more.
+TEST_F(Win32PortTest, HangUpMidReplyClosesThePortAndTheReaderStops)
+{
+    ASSERT_TRUE(port.Open());
+    EXPECT_TRUE(port.Send(ReadCommand));
+    ASSERT_TRUE(WaitUntil([&] { return !port.IsOpen(); }));
+    EXPECT_EQ(port.Failure(), (PortFailure{PortProblem::HungUp, int(ERROR_BROKEN_PIPE)}));
+    EXPECT_FALSE(received.empty());
+    const double cpuStart = ProcessCpuMilliseconds();
+    Delay(1000);
+    EXPECT_LT(ProcessCpuMilliseconds() - cpuStart, 200);
+}
+
+// A read that the driver aborts, as Windows' USB serial drivers abort the
+// read in flight when the adapter is pulled out, ends the reading: reading
+// again would be aborted again, or refused, for ever.
+TEST_F(Win32PortTest, AReadTheDriverAbortsEndsTheReading)
+{
+    PortHandle handle;
+    ASSERT_TRUE(handle.Open("\\\\.\\COM" + std::to_string(devicePort), LineSettings{}));
+    PortReader reader;
+    reader.Watch(handle.Handle());
+    // Once the reader's read is in flight, it is aborted from outside.
+    bool aborted = false;
+    for (const Clock::time_point until = Clock::now() + 10s; !aborted && Clock::now() < until; Sleep(10))
+        aborted = CancelIoEx(HANDLE(handle.Handle()), nullptr);
+    ASSERT_TRUE(aborted);
+
+    std::vector<ReceiveQueue::Item> items;
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<ReceiveQueue::Item> taken = reader.Take();
+        items.insert(items.end(), taken.begin(), taken.end());
+        return !items.empty();
+    }));
+    EXPECT_EQ(items, (std::vector<ReceiveQueue::Item>{{ReceiveQueue::Kind::HungUp, 0}}));
+    EXPECT_EQ(reader.Loss(), (PortFailure{PortProblem::Unplugged, int(ERROR_OPERATION_ABORTED)}));
+    const double cpuStart = ProcessCpuMilliseconds();
+    Sleep(500);
+    EXPECT_LT(ProcessCpuMilliseconds() - cpuStart, 200);
+    reader.Watch(-1);
 }

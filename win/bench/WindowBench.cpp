@@ -6,13 +6,15 @@
 // table. Run through scripts/wine-with-sim (the device's COM number in
 // TQ5520_DEVICE_COM).
 //
-// Usage: win_bench RUNS TQ5520.EXE
+// Usage: win_bench RUNS TQ5520.EXE [--exchanges]  (--exchanges: READ and the connection only)
 //        win_bench --controls-window  (the floor's window: shows itself, ends on close)
 //        win_bench --bare-window      (the same without a control)
 
 #include "host/PortDirectory.h"
+#include "host/WindowsTimer.h"
 #include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 #include "protocol/Link.h"
 #include "win/Controls.h"
 #include "win/MessageEvents.h"
@@ -23,7 +25,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -191,21 +195,79 @@ double StartToVisible(std::wstring command, const wchar_t *windowClass)
     return ms;
 }
 
-// The same exchanges as the tool makes, with the serial calls alone: close,
-// 200 ms, open at 9600 8N1, send, read until 40 ms of silence. It waits in no
-// steps: the tool looks at the reply every 20 ms, so up to one step of its
-// overhead is its design.
+// The floor of a click, as on Linux: the same commands with the serial calls
+// alone, the protocol's timed waits waited as the tool waits them, on this
+// thread and on the same timer (the reopen's pause, the command's time on the
+// line, the reply wait's 20-ms steps), the port opened again before each
+// command, and the reply's end told by a bare reader.
 class BareClient
 {
 public:
-    explicit BareClient(int com) : m_path(L"\\\\.\\COM" + std::to_wstring(com)) {}
-    ~BareClient() { Close(); }
-
-    bool Exchange(const Text &command, Text &reply)
+    explicit BareClient(int com) : m_path(L"\\\\.\\COM" + std::to_wstring(com))
+    {
+        for (HANDLE *event : {&m_stop, &m_switch, &m_switched, &m_ended})
+            *event = CreateEventW(nullptr, event == &m_ended, FALSE, nullptr);
+        m_reader = std::thread(&BareClient::Read, this);
+    }
+    ~BareClient()
     {
         Close();
-        Sleep(200);
-        m_port = CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        SetEvent(m_stop);
+        m_reader.join();
+        for (HANDLE event : {m_stop, m_switch, m_switched, m_ended})
+            CloseHandle(event);
+    }
+
+    // The time the click took in ms; negative when a command got no reply.
+    // The port stays open after it, as the tool's does while connected.
+    double Click(const std::vector<Text> &commands, bool connecting)
+    {
+        const Clock::time_point start = Clock::now();
+        if (connecting)
+            Wait(200);
+        for (const Text &command : commands) {
+            Close();
+            Wait(200);
+            if (!Open())
+                return -1;
+            PurgeComm(m_port, PURGE_RXCLEAR);
+            ResetEvent(m_ended);
+            OVERLAPPED write{};
+            write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            DWORD written = 0;
+            if (!WriteFile(m_port, command.data(), DWORD(command.size()), nullptr, &write) &&
+                GetLastError() != ERROR_IO_PENDING)
+                return -1;
+            GetOverlappedResult(m_port, &write, &written, TRUE);
+            CloseHandle(write.hEvent);
+            Wait(double(command.size()) * 10000.0 / 9600.0);
+            bool ended = false;
+            for (int step = 0; step < 100 && !ended; ++step) {
+                Wait(20);
+                ended = WaitForSingleObject(m_ended, 0) == WAIT_OBJECT_0;
+            }
+            if (!ended)
+                return -1;
+        }
+        return MsSince(start);
+    }
+
+    // As the tool's disconnection leaves it: the port closed, for the
+    // tool's turn on it.
+    void Release() { Close(); }
+
+private:
+    // A plain wait on the tool's kind of timer.
+    void Wait(double ms)
+    {
+        m_timer.Arm(Clock::now() + std::chrono::microseconds(static_cast<long long>(ms * 1000)));
+        WaitForSingleObject(m_timer.Handle(), INFINITE);
+    }
+
+    bool Open()
+    {
+        m_port = CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OVERLAPPED, nullptr);
         if (m_port == INVALID_HANDLE_VALUE)
             return false;
         DCB dcb{};
@@ -217,63 +279,110 @@ public:
         dcb.StopBits = ONESTOPBIT;
         dcb.fBinary = TRUE;
         SetCommState(m_port, &dcb);
-        // Reads return at once; the silence is timed here.
         COMMTIMEOUTS timeouts{};
-        timeouts.ReadIntervalTimeout = MAXDWORD;
+        timeouts.ReadIntervalTimeout = 1;
         SetCommTimeouts(m_port, &timeouts);
-        PurgeComm(m_port, PURGE_RXCLEAR);
-        DWORD written = 0;
-        if (!WriteFile(m_port, command.data(), DWORD(command.size()), &written, nullptr) || written != command.size())
-            return false;
-        reply.clear();
-        const Clock::time_point sent = Clock::now();
-        Clock::time_point last = sent;
-        char buffer[256];
-        for (;;) {
-            DWORD got = 0;
-            if (!ReadFile(m_port, buffer, sizeof buffer, &got, nullptr))
-                return false;
-            if (got > 0) {
-                reply.append(buffer, got);
-                last = Clock::now();
-            } else if (reply.empty() ? MsSince(sent) > 2000 : MsSince(last) >= 40) {
-                break;
-            } else {
-                Sleep(1);
-            }
-        }
-        return !reply.empty();
+        Switch(m_port);
+        return true;
     }
 
-private:
     void Close()
     {
-        if (m_port != INVALID_HANDLE_VALUE)
-            CloseHandle(m_port);
+        if (m_port == INVALID_HANDLE_VALUE)
+            return;
+        Switch(INVALID_HANDLE_VALUE);
+        CloseHandle(m_port);
         m_port = INVALID_HANDLE_VALUE;
+    }
+
+    // Hands the reader the port to read, and waits until it has let go of
+    // the one before.
+    void Switch(HANDLE port)
+    {
+        m_next = port;
+        SetEvent(m_switch);
+        WaitForSingleObject(m_switched, INFINITE);
+    }
+
+    // The bare reader, one thread for the client's life: reads the port and
+    // tells the end of a reply once the line has been silent for 40 ms.
+    void Read()
+    {
+        WindowsTimer silence;
+        OVERLAPPED read{};
+        read.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        char buffer[4096];
+        HANDLE port = INVALID_HANDLE_VALUE;
+        bool pending = false;
+        std::optional<Clock::time_point> last;
+        const auto giveUp = [&] {
+            DWORD n = 0;
+            if (pending) {
+                CancelIoEx(port, &read);
+                GetOverlappedResult(port, &read, &n, TRUE);
+            }
+            pending = false;
+            return n;
+        };
+        for (;;) {
+            if (port != INVALID_HANDLE_VALUE && !pending) {
+                ResetEvent(read.hEvent);
+                pending = ReadFile(port, buffer, sizeof buffer, nullptr, &read) || GetLastError() == ERROR_IO_PENDING;
+            }
+            std::vector<HANDLE> handles = {m_stop, m_switch};
+            if (pending)
+                handles.push_back(read.hEvent);
+            if (last) {
+                silence.Arm(*last + std::chrono::milliseconds(40));
+                handles.push_back(silence.Handle());
+            }
+            const DWORD woke = WaitForMultipleObjects(DWORD(handles.size()), handles.data(), FALSE, INFINITE) - WAIT_OBJECT_0;
+            if (woke == 0) {
+                giveUp();
+                break;
+            }
+            if (woke == 1) {
+                giveUp();
+                last.reset();
+                port = m_next;
+                SetEvent(m_switched);
+                continue;
+            }
+            DWORD n = 0;
+            if (handles[woke] == read.hEvent) {
+                pending = false;
+                if (GetOverlappedResult(port, &read, &n, FALSE) && n > 0)
+                    last = Clock::now();
+                continue;
+            }
+            // Silent for 40 ms: what the read holds is given up first.
+            if (giveUp() > 0) {
+                last = Clock::now();
+                continue;
+            }
+            last.reset();
+            SetEvent(m_ended);
+        }
+        CloseHandle(read.hEvent);
     }
 
     std::wstring m_path;
     HANDLE m_port = INVALID_HANDLE_VALUE;
+    HANDLE m_next = INVALID_HANDLE_VALUE; // the port the reader is given
+    HANDLE m_stop = nullptr;
+    HANDLE m_switch = nullptr;
+    HANDLE m_switched = nullptr;
+    HANDLE m_ended = nullptr; // a reply ended; reset before each command
+    std::thread m_reader;
+    WindowsTimer m_timer;
 };
 
-} // namespace
+// The simulator holds 9600,none on every channel, 1000 and 500.
+const ConfigRecord OtherThanTheDevices{{2, 2, 2, 2, 2, 2, 2, 2}, "2000", "600"};
 
-int wmain(int argc, wchar_t **argv)
+// Start to a visible window, in turns with the two floors' windows.
+void MeasureStart(int runs, const wchar_t *toolPath)
 {
-    if (argc == 2 && std::wstring(argv[1]) == L"--bare-window")
-        return BareWindow(false);
-    if (argc == 2 && std::wstring(argv[1]) == L"--controls-window")
-        return BareWindow(true);
-    if (argc != 3)
-        Fail("usage: win_bench RUNS TQ5520.EXE");
-    const int runs = std::max(1, _wtoi(argv[1]));
-    const char *device = std::getenv("TQ5520_DEVICE_COM");
-    if (device == nullptr)
-        Fail("no TQ5520_DEVICE_COM: run through scripts/wine-with-sim");
-    const int com = std::atoi(device);
-
-    // Start to a visible window, in turns with the two floors' windows.
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     const std::wstring floor = L"\"" + std::wstring(self) + L"\"";
@@ -287,7 +396,7 @@ int wmain(int argc, wchar_t **argv)
             Sleep(100);
             switch ((run + turn) % 3) {
             case 0:
-                t = StartToVisible(L"\"" + std::wstring(argv[2]) + L"\"", L"TQ5520MainWindow");
+                t = StartToVisible(L"\"" + std::wstring(toolPath) + L"\"", L"TQ5520MainWindow");
                 break;
             case 1:
                 b = StartToVisible(floor + L" --bare-window", BareClass);
@@ -314,6 +423,29 @@ int wmain(int argc, wchar_t **argv)
              Fixed(startMs - controlsMs) + " ms (" + Fixed(startMs / controlsMs, 2) + " × the floor)",
              "≤ 1.3 × the floor", startMs <= 1.3 * controlsMs);
 
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t **argv)
+{
+    if (argc == 2 && std::wstring(argv[1]) == L"--bare-window")
+        return BareWindow(false);
+    if (argc == 2 && std::wstring(argv[1]) == L"--controls-window")
+        return BareWindow(true);
+    const bool exchangesOnly = argc == 4 && std::wstring(argv[3]) == L"--exchanges";
+    if (argc != 3 && !exchangesOnly)
+        Fail("usage: win_bench RUNS TQ5520.EXE [--exchanges]");
+    const int runs = std::max(1, _wtoi(argv[1]));
+    const char *device = std::getenv("TQ5520_DEVICE_COM");
+    if (device == nullptr)
+        Fail("no TQ5520_DEVICE_COM: run through scripts/wine-with-sim");
+    const int com = std::atoi(device);
+
+    // Start to a visible window, in turns with the two floors' windows.
+    if (!exchangesOnly)
+        MeasureStart(runs, argv[2]);
+
     // READ and connection, in the window in this process.
     MessageEvents events;
     std::vector<Text> messages;
@@ -330,48 +462,56 @@ int wmain(int argc, wchar_t **argv)
         return MsSince(start);
     };
     BareClient client(com);
-    const auto bareExchanges = [&](const std::vector<Text> &commands) {
-        const Clock::time_point start = Clock::now();
-        for (const Text &command : commands) {
-            Text reply;
-            if (!client.Exchange(command, reply))
-                Fail("the bare client got no reply");
-        }
-        return MsSince(start);
+    const auto bareClick = [&](const std::vector<Text> &commands, bool connecting) {
+        const double ms = client.Click(commands, connecting);
+        if (ms < 0)
+            Fail("the bare client got no reply");
+        return ms;
     };
 
+    // The tool's click, then the bare client's same click, in turns: as many
+    // READs as on Linux, each after a connection, the first ones timed too.
+    const int reads = runs * 5 / 2;
     std::vector<double> connect, bareConnect, read, bareRead;
-    for (int run = 0; run <= runs; ++run) {
+    for (int run = 0; run <= reads; ++run) { // run 0 warms up
         const double c = click("ConnButton");
         if (!link.LinkOpen || !messages.empty())
             Fail("the window did not connect");
+        // Another configuration on the window, so that READ changes every
+        // box, as on Linux.
+        ShowConfiguration(link.Window, OtherThanTheDevices);
         const double r = click("ReadButton");
-        if (!link.LinkOpen || !messages.empty())
+        if (!link.LinkOpen || !messages.empty() || ShownConfiguration(link.Window) == OtherThanTheDevices)
             Fail("READ failed");
         click("ConnButton"); // disconnects
-        link.SerialPort.Close();
-        const double bc = bareExchanges({EnterSettingCommand, VersionCommand, ReadConfigCommand});
-        const double br = bareExchanges({ReadConfigCommand});
-        bareExchanges({LeaveSettingCommand});
-        if (run > 0) {
+        const double bc = bareClick({EnterSettingCommand, VersionCommand, ReadConfigCommand}, true);
+        const double br = bareClick({ReadConfigCommand}, false);
+        bareClick({LeaveSettingCommand}, false);
+        client.Release();
+        if (run == 0)
+            continue;
+        read.push_back(r);
+        bareRead.push_back(br);
+        if (run <= runs) {
             connect.push_back(c);
-            read.push_back(r);
             bareConnect.push_back(bc);
-            bareRead.push_back(br);
         }
     }
     const double readMs = Median(read);
     const double bareReadMs = Median(bareRead);
-    PrintRow("Windows, under Wine: READ, click to configuration shown (median of " + std::to_string(runs) + ")",
-             Fixed(readMs) + " ms", Fixed(bareReadMs) + " ms: bare Win32 client, same exchange",
-             Fixed(readMs - bareReadMs) + " ms", "overhead ≤ one 20-ms step of the reply wait + 25 ms",
-             readMs - bareReadMs <= 45);
+    PrintRow("Windows, under Wine: READ, click to configuration shown (median of " + std::to_string(reads) + ")",
+             Fixed(readMs) + " ms, worst " + Fixed(*std::max_element(read.begin(), read.end())) + " ms",
+             Fixed(bareReadMs) + " ms: a bare Win32 client's same click (its 8 timed waits on the same timer, a "
+                                 "bare reader), after each",
+             Fixed(readMs - bareReadMs) + " ms", "median within 5 ms of the bare client's", readMs - bareReadMs < 5);
     const double connectMs = Median(connect);
     const double bareConnectMs = Median(bareConnect);
+    const double perExchange = (connectMs - bareConnectMs) / 3;
     PrintRow("Windows, under Wine: full connection, click to connected (median of " + std::to_string(runs) + ")",
-             Fixed(connectMs) + " ms", Fixed(bareConnectMs) + " ms: bare Win32 client, same three exchanges",
-             Fixed(connectMs - bareConnectMs) + " ms",
-             "overhead ≤ the 200-ms pause before opening + 3 × (one 20-ms step + 25 ms)",
-             connectMs - bareConnectMs <= 335);
+             Fixed(connectMs) + " ms",
+             Fixed(bareConnectMs) + " ms: a bare Win32 client's same click (the pause before opening, three "
+                                    "exchanges), after each",
+             Fixed(connectMs - bareConnectMs) + " ms; " + Fixed(perExchange) + " ms per exchange",
+             "< 5 ms per exchange beyond the bare client's (median)", perExchange < 5);
     return 0;
 }

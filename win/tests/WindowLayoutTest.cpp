@@ -69,16 +69,17 @@ std::wstring ActualFace(HFONT font)
     return face;
 }
 
-// The left edge of a box, half-way down, drawn darker than the window. Read
-// from the screen, where Wine puts what was drawn once the thread handles its
-// messages.
+// The left edge of a box, half-way down, drawn darker than the window, once
+// the window has drawn what is due (a box's frame may come a little after
+// the window's own paint). Read from the screen, where Wine puts what was
+// drawn once the thread handles its messages.
 bool HasEdge(HWND control)
 {
-    UpdateWindow(GetParent(control));
-    RECT rect;
-    GetWindowRect(control, &rect);
     const auto brightness = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
     return WaitUntil([&] {
+        UpdateWindow(GetParent(control));
+        RECT rect;
+        GetWindowRect(control, &rect);
         const HDC screen = GetDC(nullptr);
         const COLORREF edge = GetPixel(screen, rect.left, (rect.top + rect.bottom) / 2);
         ReleaseDC(nullptr, screen);
