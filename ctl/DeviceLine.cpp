@@ -19,7 +19,7 @@ const char *ResultWord(const DeviceResult &result)
     return result.status == 0 ? "done" : result.status > 128 ? "interrupted" : "failed";
 }
 
-std::string ConfigurationOrNull(const std::optional<Configuration> &config)
+std::string ConfigurationOrNull(const std::optional<ConfigRecord> &config)
 {
     return config ? ConfigurationToJsonLine(*config) : "null";
 }
@@ -29,7 +29,7 @@ std::string ConfigurationOrNull(const std::optional<Configuration> &config)
 std::string DeviceLine(const DeviceResult &result, bool json)
 {
     if (json) {
-        const std::optional<Configuration> &config = result.left ? result.left : result.found;
+        const std::optional<ConfigRecord> &config = result.left ? result.left : result.found;
         return "{\"port\": \"" + PortName(result) + "\", \"result\": \"" + ResultWord(result) +
                "\", \"exit\": " + std::to_string(result.status) + ", \"version\": " + JsonQuoted(result.version) +
                ", \"configuration\": " + ConfigurationOrNull(config) + ", \"message\": " + JsonQuoted(result.message) +

@@ -1,6 +1,6 @@
 #include "ctl/EachPort.h"
 
-#include "ctl/DeviceCommands.h"
+#include "ctl/DeviceWork.h"
 #include "ctl/DeviceLine.h"
 #include "ctl/Interruptions.h"
 #include "ctl/Printable.h"
@@ -45,7 +45,7 @@ std::string PortNames(const std::vector<int> &numbers)
     return names;
 }
 
-int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDirectory &ports, WaitHandle interruptions,
+int RunOnEachPort(const Request &request, const ConfigRecord &fromFile, PortDirectory &ports, WaitHandle interruptions,
                   std::ostream &out, std::ostream &err)
 {
     std::map<int, std::string> leftOut;

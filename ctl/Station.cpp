@@ -1,6 +1,6 @@
 #include "ctl/Station.h"
 
-#include "ctl/DeviceCommands.h"
+#include "ctl/DeviceWork.h"
 #include "ctl/DeviceLine.h"
 #include "ctl/EachPort.h"
 #include "ctl/Files.h"
@@ -35,7 +35,7 @@ constexpr auto ListAgain = 2s;
 class Station
 {
 public:
-    Station(const Request &request, const Configuration &fromFile, PortDirectory &ports, AppendFile &log)
+    Station(const Request &request, const ConfigRecord &fromFile, PortDirectory &ports, AppendFile &log)
         : m_request(request), m_fromFile(fromFile), m_ports(ports), m_log(log)
     {
         m_request.command = Request::Command::Station;
@@ -209,7 +209,7 @@ private:
     }
 
     Request m_request;
-    const Configuration &m_fromFile;
+    const ConfigRecord &m_fromFile;
     PortDirectory &m_ports;
     AppendFile &m_log;
     std::mutex m_logMutex;
@@ -228,7 +228,7 @@ private:
 
 } // namespace
 
-int RunStation(const Request &request, const Configuration &fromFile, PortDirectory &ports, WaitHandle interruptions,
+int RunStation(const Request &request, const ConfigRecord &fromFile, PortDirectory &ports, WaitHandle interruptions,
                std::ostream &out, std::ostream &err)
 {
     AppendFile log;

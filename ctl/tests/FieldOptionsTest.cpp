@@ -4,6 +4,20 @@
 
 namespace {
 
+// A whole configuration: the four channels' baud rates and parities as table
+// indices, the timeout and the interval.
+ConfigRecord Record(std::array<int, 4> baud, std::array<int, 4> parity, int timeout, int interval)
+{
+    ConfigRecord record;
+    for (size_t k = 0; k < 4; ++k) {
+        record.Channels[2 * k] = baud[k];
+        record.Channels[2 * k + 1] = parity[k];
+    }
+    record.Timeout = std::to_string(timeout);
+    record.Interval = std::to_string(interval);
+    return record;
+}
+
 const std::string Bauds = "1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400";
 
 } // namespace
@@ -128,12 +142,12 @@ TEST(FieldOptions, RefusesAnOptionGivenTwice)
         EXPECT_TRUE(ApplyFieldOption(option, "4800,odd", change, error)) << error;
     EXPECT_TRUE(ApplyFieldOption("--timeout", "1", change, error)) << error;
     EXPECT_TRUE(ApplyFieldOption("--interval", "2", change, error)) << error;
-    EXPECT_EQ(change.AppliedTo({}), (Configuration{{2, 2, 2, 2}, {1, 1, 1, 1}, 1, 2}));
+    EXPECT_EQ(change.AppliedTo({}), Record({2, 2, 2, 2}, {1, 1, 1, 1}, 1, 2));
 }
 
 TEST(ConfigurationChange, ChangesOnlyItsFieldsAndNamesTheDifferences)
 {
-    const Configuration device = {{3, 3, 3, 3}, {0, 0, 0, 0}, 500, 1000};
+    const ConfigRecord device = Record({3, 3, 3, 3}, {0, 0, 0, 0}, 500, 1000);
     ConfigurationChange change;
     EXPECT_TRUE(change.Empty());
     EXPECT_EQ(change.AppliedTo(device), device);
@@ -143,8 +157,8 @@ TEST(ConfigurationChange, ChangesOnlyItsFieldsAndNamesTheDifferences)
     EXPECT_FALSE(change.Empty());
     change.Baud[3] = 8;
     change.Interval = 0;
-    const Configuration changed = change.AppliedTo(device);
-    EXPECT_EQ(changed, (Configuration{{3, 3, 3, 8}, {0, 0, 2, 0}, 500, 0}));
+    const ConfigRecord changed = change.AppliedTo(device);
+    EXPECT_EQ(changed, Record({3, 3, 3, 8}, {0, 0, 2, 0}, 500, 0));
     EXPECT_EQ(DifferingFields(device, changed), (std::vector<std::string>{"com3_parity", "com4_baud", "interval"}));
 
     for (size_t k = 0; k < 4; ++k) {

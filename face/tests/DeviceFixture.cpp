@@ -1,6 +1,6 @@
 #include "DeviceFixture.h"
 
-#include "protocol/Connection.h"
+#include "face/Operations.h"
 
 #include <QCoreApplication>
 
@@ -104,7 +104,7 @@ void DeviceFixture::ExpectIdleDisconnected()
 
 void DeviceFixture::Connect()
 {
-    ToggleConnection(link);
+    ToggleConnection(face);
     ASSERT_EQ(link.LinkOpen, 1);
     sim.ClearLog();
 }

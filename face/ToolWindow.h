@@ -1,13 +1,14 @@
 #pragma once
 
+#include "host/PortDirectory.h"
 #include "host/Text.h"
 
 #include <array>
 #include <functional>
 
-// The window as the protocol sees it: its controls by name, with only the
-// operations the protocol relies on, and the information box. The desktop
-// window implements it with widgets; tests and the command line keep it in
+// The window as its shared behaviour sees it: its controls by name, with only
+// the operations that behaviour relies on, and the information box. Each
+// desktop window implements it with its toolkit's controls; tests keep it in
 // memory (MemoryWindow).
 
 class EditControl
@@ -45,6 +46,9 @@ public:
     virtual int AddItem(const Text &text, int value = 0) = 0;
     // Removes every item; nothing is selected afterwards.
     virtual void Clear() = 0;
+    // The port an item of the port list stands for, for a window that can
+    // show more of it than its number (a tooltip).
+    virtual void DescribeItem(int /*index*/, const ComPortEntry & /*port*/) {}
 };
 
 struct ToolWindow

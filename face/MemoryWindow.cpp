@@ -1,7 +1,7 @@
-#include "protocol/MemoryWindow.h"
+#include "face/MemoryWindow.h"
 
-#include "protocol/ConfigRecord.h"
-#include "protocol/Operations.h"
+#include "face/ConfigView.h"
+#include "face/Clamp.h"
 
 #include <algorithm>
 

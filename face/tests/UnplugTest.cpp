@@ -1,10 +1,11 @@
 #include "host/PortDirectory.h"
 #include "protocol/Commands.h"
-#include "protocol/Connection.h"
+#include "face/Operations.h"
 #include "protocol/Link.h"
-#include "protocol/MemoryWindow.h"
-#include "protocol/Messages.h"
-#include "protocol/Operations.h"
+#include "face/Face.h"
+#include "face/MemoryWindow.h"
+#include "face/Messages.h"
+#include "face/Clamp.h"
 #include "sim/Simulator.h"
 #include "FakeDeviceTree.h"
 
@@ -46,7 +47,8 @@ protected:
     FakeDeviceTree tree;
     PortDirectory ports{tree.Paths()};
     MemoryWindow window;
-    Link link{window.View(), ports};
+    Link link{ports};
+    Face face{window.View(), link, ports};
 };
 
 } // namespace
@@ -60,12 +62,12 @@ TEST_F(Unplug, AnotherDeviceUnderTheSameNameIsNeverReached)
     ports.EnumerateComPorts(list);
     ASSERT_EQ(list.size(), 1u);
     link.SerialPort.SetPortNumber(list[0].PortNumber);
-    ToggleConnection(link);
+    ToggleConnection(face);
     ASSERT_EQ(link.LinkOpen, 1);
 
     tree.Remove("ttyUSB0");
     Plug("B", second);
-    OnReadClicked(link);
+    OnReadClicked(face);
 
     EXPECT_EQ(window.Messages, (std::vector<Text>{ReopenFailedMessage, NoReplyMessage}));
     EXPECT_EQ(link.LinkOpen, 0);
@@ -78,7 +80,7 @@ TEST_F(Unplug, AnotherDeviceUnderTheSameNameIsNeverReached)
     EXPECT_NE(list[0].PortNumber, link.SerialPort.PortNumber());
     link.SerialPort.SetPortNumber(list[0].PortNumber);
     window.Messages.clear();
-    ToggleConnection(link);
+    ToggleConnection(face);
     EXPECT_EQ(link.LinkOpen, 1);
     EXPECT_TRUE(window.Messages.empty());
     EXPECT_TRUE(AnyLine(second));
@@ -93,7 +95,7 @@ TEST_F(Unplug, TheSameDeviceBackKeepsItsNumber)
     ASSERT_EQ(list.size(), 1u);
     const int number = list[0].PortNumber;
     link.SerialPort.SetPortNumber(number);
-    ToggleConnection(link);
+    ToggleConnection(face);
     ASSERT_EQ(link.LinkOpen, 1);
 
     tree.Remove("ttyUSB0");
@@ -101,7 +103,7 @@ TEST_F(Unplug, TheSameDeviceBackKeepsItsNumber)
     EXPECT_TRUE(list.empty());
     Plug("A", first);
     first.ClearLog();
-    OnReadClicked(link);
+    OnReadClicked(face);
 
     EXPECT_TRUE(window.Messages.empty());
     EXPECT_EQ(link.LinkOpen, 1);

@@ -1,8 +1,8 @@
 #include "DeviceFixture.h"
 
 #include "protocol/Commands.h"
-#include "protocol/Connection.h"
-#include "protocol/Operations.h"
+#include "face/Operations.h"
+#include "face/Clamp.h"
 #include "protocol/Link.h"
 
 namespace {
@@ -14,7 +14,7 @@ TEST_F(Operations, ReadShowsAChangedDeviceConfiguration)
     Connect();
     sim.SetConfig("2400,even,2400,even,2400,even,2400,even,42,43");
 
-    OnReadClicked(link);
+    OnReadClicked(face);
 
     EXPECT_EQ(DeviceLines(), std::vector<Text>{ReadConfigCommand});
     EXPECT_EQ(window.Com3BaudCombo.Selection(), 1);
@@ -34,7 +34,7 @@ TEST_F(Operations, SetWritesTheWindowsValuesIntoTheDevice)
     window.TimeoutEdit.SetContent("3000");
     window.IntervalEdit.SetContent("20000"); // held to 10000
 
-    OnSetClicked(link);
+    OnSetClicked(face);
 
     EXPECT_EQ(DeviceLines(), std::vector<Text>{"+++@@@AAA=230400,none,9600,odd,9600,none,9600,none,3000,10000\r\n"});
     EXPECT_EQ(sim.Config(), "230400,none,9600,odd,9600,none,9600,none,3000,10000");
@@ -47,8 +47,8 @@ TEST_F(Operations, ReadThenSetLeavesTheDeviceUnchangedButForValuesAbove10000)
     sim.SetConfig("57600,odd,1200,none,19200,even,38400,none,70000,250");
     Connect();
 
-    OnReadClicked(link);
-    OnSetClicked(link);
+    OnReadClicked(face);
+    OnSetClicked(face);
 
     // The interval goes back with the line end the reply carried after it;
     // the device takes that as one more, empty, line.
@@ -62,7 +62,7 @@ TEST_F(Operations, SetWhileDisconnectedConnectsFirstAndSendsWhatTheHandshakeRead
     window.Com1BaudCombo.SetSelection(0);
     window.TimeoutEdit.SetContent("999");
 
-    OnSetClicked(link);
+    OnSetClicked(face);
 
     ASSERT_GE(DeviceLines().size(), 4u);
     EXPECT_EQ(DeviceLines()[3], "+++@@@AAA=4800,odd,4800,odd,4800,odd,4800,odd,10,20\r\n");
@@ -72,14 +72,14 @@ TEST_F(Operations, SetWhileDisconnectedConnectsFirstAndSendsWhatTheHandshakeRead
 
 TEST_F(Operations, ReadOrSetWithoutAReplyEndDisconnectedWithoutLeavingSettingMode)
 {
-    for (Outcome (*operation)(Link &) : {OnReadClicked, OnSetClicked}) {
+    for (Outcome (*operation)(Face &) : {OnReadClicked, OnSetClicked}) {
         SCOPED_TRACE(operation == OnReadClicked ? "READ" : "SET");
         sim.SetMisbehaviour(Misbehaviour::None);
         Connect();
         window.Messages.clear();
         sim.SetMisbehaviour(Misbehaviour::Silent);
 
-        EXPECT_EQ(operation(link), Outcome::NoAnswer);
+        EXPECT_EQ(operation(face), Outcome::NoAnswer);
 
         EXPECT_EQ(window.Messages, std::vector<Text>{NoReplyMessage});
         ExpectIdleDisconnected();
@@ -97,7 +97,7 @@ TEST_F(Operations, ReadReplyWithoutThePrefixChangesNothing)
     sim.SetConfig("1200,none,1200,none,1200,none,1200,none,1,2");
     sim.SetMisbehaviour(Misbehaviour::NoPrefix);
 
-    OnReadClicked(link);
+    OnReadClicked(face);
 
     EXPECT_EQ(window.Com1BaudCombo.Selection(), before);
     EXPECT_EQ(window.TimeoutEdit.Content(), "1000");
@@ -110,7 +110,7 @@ TEST_F(Operations, SendPutsTheLineAndCrLfOnTheWireAndShowsTheAnswer)
     Connect();
     window.SendTextEdit.SetContent("hello");
 
-    OnSendClicked(link);
+    OnSendClicked(face);
 
     EXPECT_TRUE(WaitUntil([&] { return window.ReceiveTextEdit.Content() == "echo: hello\r\n"; }))
         << window.ReceiveTextEdit.Content();
@@ -125,7 +125,7 @@ TEST_F(Operations, SendWithAnEmptyLineSendsNothingButReopensThePort)
     window.SendTextEdit.SetContent({});
     window.ReceiveTextEdit.SetContent("kept");
 
-    OnSendClicked(link);
+    OnSendClicked(face);
 
     EXPECT_TRUE(sim.WaitForEvents(SimEvent::Kind::Opened));
     // A line sent afterwards marks where a line from SEND would have come.
@@ -138,10 +138,10 @@ TEST_F(Operations, SendWithAnEmptyLineSendsNothingButReopensThePort)
 TEST_F(Operations, SendAfterReadRepeatsTheLastCommand)
 {
     Connect();
-    OnReadClicked(link);
+    OnReadClicked(face);
     sim.ClearLog();
 
-    OnSendClicked(link);
+    OnSendClicked(face);
 
     EXPECT_TRUE(sim.WaitForEvents(SimEvent::Kind::Line, 2));
     // The command already ends in CR LF and SEND adds one more.

@@ -1,8 +1,8 @@
 #include "DeviceFixture.h"
 
 #include "protocol/Commands.h"
-#include "protocol/Connection.h"
-#include "protocol/Operations.h"
+#include "face/Operations.h"
+#include "face/Clamp.h"
 
 #include <QTimer>
 
@@ -41,10 +41,10 @@ protected:
     Outcome Run(Step step)
     {
         switch (step) {
-        case Step::Connect: return ToggleConnection(link);
-        case Step::Read: return OnReadClicked(link);
-        case Step::Set: return OnSetClicked(link);
-        case Step::Send: return OnSendClicked(link);
+        case Step::Connect: return ToggleConnection(face);
+        case Step::Read: return OnReadClicked(face);
+        case Step::Set: return OnSetClicked(face);
+        case Step::Send: return OnSendClicked(face);
         }
         return Outcome::Done;
     }
@@ -121,7 +121,7 @@ TEST_F(DeviceFixture, ReadReportsTheFramedConfigurationWhateverTheReceiveBoxHold
     });
     typing.start(1);
 
-    EXPECT_EQ(OnReadClicked(link), Outcome::Done);
+    EXPECT_EQ(OnReadClicked(face), Outcome::Done);
     EXPECT_EQ(window.ReceiveTextEdit.Content(), typed);
 
     ConfigRecord expected;
@@ -134,7 +134,7 @@ TEST_F(DeviceFixture, ReadReportsTheFramedConfigurationWhateverTheReceiveBoxHold
     EXPECT_EQ(window.TimeoutEdit.Content(), "2500");
 
     sim.SetConfig("9600,none,9600,none,9600,none,9600,none,1000");
-    EXPECT_EQ(OnReadClicked(link), Outcome::Done);
+    EXPECT_EQ(OnReadClicked(face), Outcome::Done);
     EXPECT_FALSE(link.Configuration.has_value());
     EXPECT_EQ(Selections(), (std::vector<int>{7, 1, 2, 2, 0, 0, 8, 1}));
 }

@@ -1,6 +1,4 @@
-#include "protocol/Outcome.h"
-
-#include "protocol/Messages.h"
+#include "face/Messages.h"
 
 Text MessageFor(Operation operation, Outcome outcome)
 {

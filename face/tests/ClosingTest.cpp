@@ -1,8 +1,8 @@
 #include "DeviceFixture.h"
 
 #include "protocol/Commands.h"
-#include "protocol/Connection.h"
-#include "protocol/Operations.h"
+#include "face/Operations.h"
+#include "face/Clamp.h"
 
 #include <QTimer>
 
@@ -28,7 +28,7 @@ TEST_F(Closing, AnOperationInProgressUnwindsQuietly)
         }
     });
     watch.start(5);
-    OnReadClicked(link);
+    OnReadClicked(face);
     watch.stop();
 
     EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
@@ -39,8 +39,8 @@ TEST_F(Closing, AnOperationInProgressUnwindsQuietly)
     // Nothing is sent or published any more.
     window.ReceiveTextEdit.SetContent("kept");
     sim.SetMisbehaviour(Misbehaviour::None);
-    OnReadClicked(link);
-    ToggleConnection(link);
+    OnReadClicked(face);
+    ToggleConnection(face);
     EXPECT_EQ(DeviceLines(), std::vector<Text>{ReadConfigCommand});
     EXPECT_EQ(window.ReceiveTextEdit.Content(), "kept");
 }

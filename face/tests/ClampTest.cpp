@@ -1,5 +1,6 @@
-#include "protocol/MemoryWindow.h"
-#include "protocol/Operations.h"
+#include "face/MemoryWindow.h"
+#include "face/Clamp.h"
+#include "face/Operations.h"
 
 #include <gtest/gtest.h>
 

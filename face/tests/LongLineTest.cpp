@@ -1,8 +1,8 @@
 #include "DeviceFixture.h"
 
 #include "protocol/Commands.h"
-#include "protocol/Connection.h"
-#include "protocol/Operations.h"
+#include "face/Operations.h"
+#include "face/Clamp.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ protected:
 
 TEST_F(LongLine, TheLongestTerminalLineGoesOutWholeAndTheNextReadWorks)
 {
-    ToggleConnection(link);
+    ToggleConnection(face);
     ASSERT_EQ(link.LinkOpen, 1);
     Text line;
     for (size_t i = 0; i < LongestTerminalLine; ++i)
@@ -30,8 +30,8 @@ TEST_F(LongLine, TheLongestTerminalLineGoesOutWholeAndTheNextReadWorks)
     sim.ClearLog();
 
     // READ at once: its reopen flushes the port, by then the line is through.
-    OnSendClicked(link);
-    OnReadClicked(link);
+    OnSendClicked(face);
+    OnReadClicked(face);
     EXPECT_TRUE(DeviceGot(ReadConfigCommand));
     EXPECT_EQ(DeviceLines(), (std::vector<Text>{line + "\r\n", ReadConfigCommand}));
 
@@ -43,7 +43,7 @@ TEST_F(LongLine, TheLongestTerminalLineGoesOutWholeAndTheNextReadWorks)
             });
         },
         std::chrono::seconds(20)));
-    OnReadClicked(link);
+    OnReadClicked(face);
     EXPECT_EQ(window.TimeoutEdit.Content(), "12");
     EXPECT_TRUE(window.Messages.empty());
     ExpectConnected();

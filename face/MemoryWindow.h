@@ -1,14 +1,13 @@
 #pragma once
 
-#include "protocol/ToolWindow.h"
+#include "face/ToolWindow.h"
 
 #include <functional>
 #include <utility>
 #include <vector>
 
-// The window kept in memory, for the command line and for tests: the same
-// controls with the same behaviour, nothing shown. Its number boxes clamp as
-// the desktop window's do.
+// The window kept in memory, for tests: the same controls with the same
+// behaviour, nothing shown. Its number boxes clamp as the desktop window's do.
 class MemoryEdit : public EditControl
 {
 public:

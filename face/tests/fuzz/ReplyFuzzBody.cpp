@@ -3,7 +3,8 @@
 #include "host/TextHelpers.h"
 #include "protocol/Commands.h"
 #include "protocol/ConfigRecord.h"
-#include "protocol/MemoryWindow.h"
+#include "face/ConfigView.h"
+#include "face/MemoryWindow.h"
 #include "protocol/Parsing.h"
 
 #include <algorithm>

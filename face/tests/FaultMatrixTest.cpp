@@ -1,8 +1,8 @@
 #include "DeviceFixture.h"
 
 #include "protocol/Commands.h"
-#include "protocol/Connection.h"
-#include "protocol/Operations.h"
+#include "face/Operations.h"
+#include "face/Clamp.h"
 
 #include <QSerialPort>
 
@@ -39,7 +39,7 @@ TEST_P(FaultMatrix, EndsInTheStateItDescribes)
 {
     const Fault &f = GetParam();
     if (f.duringRead) {
-        ToggleConnection(link);
+        ToggleConnection(face);
         ASSERT_EQ(link.LinkOpen, 1);
     }
     const std::vector<int> selectionsBefore = Selections();
@@ -48,9 +48,9 @@ TEST_P(FaultMatrix, EndsInTheStateItDescribes)
     sim.SetMisbehaviour(f.misbehaviour);
 
     if (f.duringRead)
-        OnReadClicked(link);
+        OnReadClicked(face);
     else
-        ToggleConnection(link);
+        ToggleConnection(face);
 
     // A broken reply never puts a configuration into the window.
     if (f.duringRead) {
@@ -83,7 +83,7 @@ TEST_F(DeviceFaults, FloodKeepsTheFirst250Bytes)
     ASSERT_NO_FATAL_FAILURE(Connect());
     sim.SetMisbehaviour(Misbehaviour::TooLong);
 
-    OnReadClicked(link);
+    OnReadClicked(face);
 
     const std::vector<SimEvent> log = sim.Log();
     const auto sent = std::find_if(log.begin(), log.end(), [](const SimEvent &e) { return e.kind == SimEvent::Kind::Reply; });
@@ -99,7 +99,7 @@ TEST_F(DeviceFaults, ZeroBytesAreLeftOutAndHighBytesKept)
     ASSERT_NO_FATAL_FAILURE(Connect());
     sim.SetMisbehaviour(Misbehaviour::ZeroAndHighBytes);
 
-    OnReadClicked(link);
+    OnReadClicked(face);
 
     const std::vector<SimEvent> log = sim.Log();
     const auto sent = std::find_if(log.begin(), log.end(), [](const SimEvent &e) { return e.kind == SimEvent::Kind::Reply; });
@@ -130,10 +130,10 @@ TEST_F(DeviceFaults, TrickledRepliesStayWhole)
     };
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (link.LinkOpen)
-            ToggleConnection(link);
+            ToggleConnection(face);
         window.Messages.clear();
         sim.ClearLog();
-        ToggleConnection(link);
+        ToggleConnection(face);
         if (!stalledInAReply())
             break;
     }
@@ -148,15 +148,15 @@ TEST_F(DeviceFaults, TrickledRepliesStayWhole)
 // operation reopens it and works again.
 TEST_F(DeviceFaults, TheOperationAfterAHangUpReopensThePort)
 {
-    ToggleConnection(link);
+    ToggleConnection(face);
     ASSERT_EQ(link.LinkOpen, 1);
     sim.SetMisbehaviour(Misbehaviour::HangUp);
-    OnReadClicked(link);
+    OnReadClicked(face);
     ASSERT_TRUE(WaitUntil([&] { return !link.SerialPort.IsOpen(); }));
 
     sim.SetMisbehaviour(Misbehaviour::None);
     sim.SetConfig(OtherConfig);
-    OnReadClicked(link);
+    OnReadClicked(face);
 
     EXPECT_EQ(window.Com1ParityCombo.Selection(), 1);
     EXPECT_EQ(window.TimeoutEdit.Content(), "7");
@@ -170,7 +170,7 @@ TEST_F(DeviceFaults, PortTakenByAnotherProgram)
     other.setPortName(QString::fromStdString(sim.SlavePath()));
     ASSERT_TRUE(other.open(QIODevice::ReadWrite));
 
-    ToggleConnection(link);
+    ToggleConnection(face);
 
     EXPECT_EQ(window.Messages, std::vector<Text>{PortNotOpenMessage});
     ExpectIdleDisconnected();
@@ -178,11 +178,11 @@ TEST_F(DeviceFaults, PortTakenByAnotherProgram)
 
 TEST_F(DeviceFaults, LinkRemovedWhileConnected)
 {
-    ToggleConnection(link);
+    ToggleConnection(face);
     ASSERT_EQ(link.LinkOpen, 1);
     sim.RemoveLink();
 
-    OnReadClicked(link);
+    OnReadClicked(face);
 
     EXPECT_EQ(window.Messages, (std::vector<Text>{ReopenFailedMessage, NoReplyMessage}));
     ExpectIdleDisconnected();

@@ -2,9 +2,10 @@
 
 #include "host/PortDirectory.h"
 #include "host/Text.h"
+#include "face/Face.h"
 #include "protocol/Link.h"
-#include "protocol/Messages.h"
-#include "protocol/MemoryWindow.h"
+#include "face/Messages.h"
+#include "face/MemoryWindow.h"
 #include "sim/Simulator.h"
 #include "WaitUntil.h"
 
@@ -14,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-// The protocol on the in-memory window, linked to a simulated device that
+// The window's routines on the in-memory window, linked to a simulated device that
 // answers at once (no connect window), over a real pty. Messages are recorded
 // in window.Messages.
 class DeviceFixture : public ::testing::Test
@@ -42,5 +43,6 @@ protected:
     Simulator sim;
     PortDirectory ports;
     MemoryWindow window;
-    Link link{window.View(), ports};
+    Link link{ports};
+    Face face{window.View(), link, ports};
 };

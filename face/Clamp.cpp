@@ -1,18 +1,7 @@
-#include "protocol/Operations.h"
+#include "face/Clamp.h"
 
-#include "host/TextHelpers.h"
-#include "protocol/Commands.h"
-#include "protocol/ToolWindow.h"
-
-Text ClampedNumber(const Text &text)
-{
-    const int32_t value = TextToInt(text);
-    if (value < 0)
-        return "0";
-    if (value > NumberFieldMaximum)
-        return std::to_string(NumberFieldMaximum);
-    return text;
-}
+#include "face/ToolWindow.h"
+#include "protocol/ConfigRecord.h"
 
 namespace {
 

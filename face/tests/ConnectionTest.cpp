@@ -1,8 +1,8 @@
 #include "DeviceFixture.h"
 
 #include "protocol/Commands.h"
-#include "protocol/Connection.h"
-#include "protocol/Operations.h"
+#include "face/Operations.h"
+#include "face/Clamp.h"
 #include "protocol/Link.h"
 
 namespace {
@@ -13,7 +13,7 @@ TEST_F(Connection, HandshakeSendsThreeCommandsEachAfterAReopenAndFillsTheWindow)
 {
     sim.SetConfig("115200,odd,4800,even,1200,none,230400,odd,2500,750");
 
-    ToggleConnection(link);
+    ToggleConnection(face);
 
     EXPECT_EQ(DeviceLines(), (std::vector<Text>{EnterSettingCommand, VersionCommand, ReadConfigCommand}));
     EXPECT_TRUE(EachLineAfterReopen()) << DescribeLog();
@@ -57,7 +57,7 @@ TEST_P(ConnectFailure, ShowsItsMessageAndReturnsToIdle)
     if (c.portMissing)
         link.SerialPort.SetPortNumber(sim.PortNumber() + 50);
 
-    ToggleConnection(link);
+    ToggleConnection(face);
 
     EXPECT_EQ(window.Messages, std::vector<Text>{c.message});
     ExpectIdleDisconnected();
@@ -92,10 +92,11 @@ TEST_F(Connection, ConnectingAndItsHandshakeEachBracketTheirWorkWithTheButtons)
     view.SendButton = &send;
     view.SetButton = &set;
     view.ReadButton = &read;
-    Link recorded(view, ports);
+    Link recorded(ports);
+    Face recordedFace(view, recorded, ports);
     recorded.SerialPort.SetPortNumber(sim.PortNumber());
 
-    EXPECT_EQ(ToggleConnection(recorded), Outcome::Done);
+    EXPECT_EQ(ToggleConnection(recordedFace), Outcome::Done);
     recorded.SerialPort.Close();
 
     const std::vector<std::string> off = {"Conn off", "Send off", "Set off", "Read off"};
@@ -113,7 +114,7 @@ TEST_F(Connection, DeviceThatDoesNotAnswerTheConfigurationReadStillConnects)
     window.TimeoutEdit.SetContent("123");
     sim.SetMisbehaviour(Misbehaviour::NoConfigReply);
 
-    ToggleConnection(link);
+    ToggleConnection(face);
 
     ExpectConnected();
     EXPECT_EQ(window.TimeoutEdit.Content(), "123");
@@ -126,13 +127,13 @@ TEST_F(Connection, DisconnectSendsWorkingAndEndsDisconnectedEvenWhenSilent)
     for (const bool silent : {false, true}) {
         SCOPED_TRACE(silent ? "silent device" : "answering device");
         sim.SetMisbehaviour(Misbehaviour::None);
-        ToggleConnection(link);
+        ToggleConnection(face);
         ASSERT_EQ(link.LinkOpen, 1);
         sim.ClearLog();
         if (silent)
             sim.SetMisbehaviour(Misbehaviour::Silent);
 
-        ToggleConnection(link);
+        ToggleConnection(face);
 
         EXPECT_EQ(DeviceLines(), std::vector<Text>{LeaveSettingCommand});
         ExpectIdleDisconnected();
@@ -147,12 +148,12 @@ TEST_F(Connection, TheConnectionHoldsItsPortUntilItIsDropped)
 {
     SerialPortUnit other(ports);
     other.SetPortNumber(sim.PortNumber());
-    ToggleConnection(link);
+    ToggleConnection(face);
     ASSERT_EQ(link.LinkOpen, 1);
     link.SerialPort.Close();
     EXPECT_FALSE(other.Open());
-    EXPECT_EQ(OnReadClicked(link), Outcome::Done);
-    ToggleConnection(link);
+    EXPECT_EQ(OnReadClicked(face), Outcome::Done);
+    ToggleConnection(face);
     ASSERT_TRUE(other.Open());
     other.Close();
 
@@ -160,7 +161,7 @@ TEST_F(Connection, TheConnectionHoldsItsPortUntilItIsDropped)
     // nothing; it sends nothing more either, as it always has.
     sim.SetMisbehaviour(Misbehaviour::CapitalSetting);
     sim.ClearLog();
-    ToggleConnection(link);
+    ToggleConnection(face);
     EXPECT_EQ(window.Messages, std::vector<Text>{ConnectionFailedMessage});
     EXPECT_EQ(DeviceLines(), std::vector<Text>{EnterSettingCommand});
     EXPECT_TRUE(other.Open());
@@ -172,13 +173,13 @@ TEST_F(Connection, ChoosingAnotherPortWhileConnectedReopensThere)
     other.SetConnectWindow(false);
     other.SetPaced(false);
     ASSERT_TRUE(other.Start(41)) << other.Error();
-    ToggleConnection(link);
+    ToggleConnection(face);
     ASSERT_EQ(link.LinkOpen, 1);
     window.PortCombo.AddItem("COM40", 40);
     window.PortCombo.AddItem("COM41", 41);
 
     window.PortCombo.SetSelection(1);
-    OnPortSelected(link);
+    OnPortSelected(face);
 
     EXPECT_EQ(link.SerialPort.PortNumber(), 41);
     EXPECT_TRUE(link.SerialPort.IsOpen());
@@ -187,21 +188,21 @@ TEST_F(Connection, ChoosingAnotherPortWhileConnectedReopensThere)
     EXPECT_TRUE(window.Messages.empty());
 
     // Not connected, a choice only stores the number.
-    ToggleConnection(link);
+    ToggleConnection(face);
     window.PortCombo.SetSelection(0);
-    OnPortSelected(link);
+    OnPortSelected(face);
     EXPECT_EQ(link.SerialPort.PortNumber(), 40);
     EXPECT_FALSE(link.SerialPort.IsOpen());
 }
 
 TEST_F(Connection, ChoosingAPortThatDoesNotOpenWhileConnectedDisconnects)
 {
-    ToggleConnection(link);
+    ToggleConnection(face);
     ASSERT_EQ(link.LinkOpen, 1);
     window.PortCombo.AddItem("COM99", 99);
     window.PortCombo.SetSelection(0);
 
-    OnPortSelected(link);
+    OnPortSelected(face);
 
     EXPECT_EQ(window.Messages, std::vector<Text>{ReopenFailedMessage});
     EXPECT_EQ(link.LinkOpen, 0);
@@ -210,7 +211,7 @@ TEST_F(Connection, ChoosingAPortThatDoesNotOpenWhileConnectedDisconnects)
 
     // With an empty list the port in use is COM1.
     window.PortCombo.Clear();
-    OnPortSelected(link);
+    OnPortSelected(face);
     EXPECT_EQ(link.SerialPort.PortNumber(), 1);
 }
 
