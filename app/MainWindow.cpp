@@ -4,6 +4,7 @@
 #include "app/QtText.h"
 #include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>

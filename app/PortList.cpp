@@ -2,7 +2,7 @@
 
 #include "app/Controls.h"
 #include "app/QtText.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 
 #include <QFile>
 

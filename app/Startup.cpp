@@ -3,7 +3,7 @@
 #include "app/FontWarmUp.h"
 #include "app/MainWindow.h"
 #include "app/QtEvents.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "protocol/Link.h"
 
 #include <QApplication>

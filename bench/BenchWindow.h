@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MainWindow.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "host/Text.h"
 #include "protocol/Link.h"
 

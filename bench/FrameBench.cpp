@@ -9,7 +9,7 @@
 #include "Bench.h"
 #include "BenchWindow.h"
 #include "app/QtEvents.h"
-#include "host/PortFolder.h"
+#include "host/ports/PortFolder.h"
 #include "sim/PortLink.h"
 #include "sim/Pty.h"
 

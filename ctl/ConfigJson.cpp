@@ -2,6 +2,7 @@
 
 #include "ctl/JsonObject.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 
 namespace {
 

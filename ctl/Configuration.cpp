@@ -1,6 +1,7 @@
 #include "ctl/Configuration.h"
 
 #include "host/TextHelpers.h"
+#include "protocol/ConfigRecord.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "ctl/Interruptions.h"
 #include "ctl/Printable.h"
 #include "ctl/Station.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 
 #include <system_error>
 

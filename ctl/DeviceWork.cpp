@@ -5,10 +5,11 @@
 #include "ctl/Printable.h"
 #include "host/Encoding.h"
 #include "host/Events.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "host/TextHelpers.h"
 #include "host/Utf8.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 #include "protocol/Link.h"
 #include "protocol/Operations.h"
 

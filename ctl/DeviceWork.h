@@ -3,7 +3,7 @@
 #include "ctl/Arguments.h"
 #include "ctl/Configuration.h"
 #include "ctl/ExitStatus.h"
-#include "host/Notice.h"
+#include "host/WaitHandle.h"
 
 #include <chrono>
 #include <functional>

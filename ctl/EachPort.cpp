@@ -4,8 +4,9 @@
 #include "ctl/DeviceLine.h"
 #include "ctl/Interruptions.h"
 #include "ctl/Printable.h"
+#include "host/Notice.h"
 #include "host/HandleWait.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "host/WatchedEvents.h"
 
 #include <algorithm>

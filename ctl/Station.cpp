@@ -5,8 +5,9 @@
 #include "ctl/EachPort.h"
 #include "ctl/Files.h"
 #include "ctl/Interruptions.h"
+#include "host/Notice.h"
 #include "host/HandleWait.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "host/WatchedEvents.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "ctl/Arguments.h"
 #include "ctl/Configuration.h"
-#include "host/Notice.h"
+#include "host/WaitHandle.h"
 
 #include <ostream>
 

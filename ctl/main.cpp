@@ -5,7 +5,7 @@
 #include "ctl/DeviceCommands.h"
 #include "ctl/Interruptions.h"
 #include "ctl/Platform.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,6 +2,7 @@
 
 #include "face/ToolWindow.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 
 void ShowConfiguration(const ToolWindow &window, const ConfigRecord &record)
 {

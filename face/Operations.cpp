@@ -2,7 +2,7 @@
 
 #include "face/ConfigView.h"
 #include "face/Face.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "protocol/Link.h"
 #include "protocol/Operations.h"
 

@@ -6,6 +6,21 @@
 
 #include <vector>
 
+namespace {
+
+template <std::size_t N>
+Text Entry(const std::array<Text, N> &table, int index)
+{
+    return index >= 0 && std::size_t(index) < N ? table[std::size_t(index)] : Text();
+}
+
+} // namespace
+
+Text ChannelText(std::size_t field, int index)
+{
+    return IsBaudField(field) ? Entry(BaudTable, index) : Entry(ParityTable, index);
+}
+
 std::optional<ConfigRecord> ParseConfigRecord(const Text &reply)
 {
     std::vector<Text> fields;

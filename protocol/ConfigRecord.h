@@ -14,11 +14,21 @@ constexpr std::size_t ConfigFieldCount = ChannelFieldCount + 2;
 constexpr std::size_t TimeoutField = ChannelFieldCount;
 constexpr std::size_t IntervalField = ChannelFieldCount + 1;
 
+// The values a channel field can take, in this order; an index into a table
+// is also the item's index in the window's box for the field.
+inline const std::array<Text, 9> BaudTable = {
+    "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400"};
+inline const std::array<Text, 3> ParityTable = {"none", "odd", "even"};
+
 // A baud-rate field is followed by its channel's parity field.
 constexpr bool IsBaudField(std::size_t field)
 {
     return field < ChannelFieldCount && field % 2 == 0;
 }
+
+// The table text of a channel field's index (BaudTable for a baud-rate
+// field, ParityTable for a parity field); empty for an index outside it.
+Text ChannelText(std::size_t field, int index);
 
 struct ConfigRecord
 {

@@ -1,6 +1,6 @@
 #include "win/PortList.h"
 
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "protocol/ToolWindow.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "host/Events.h"
 #include "host/HandleWait.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "host/WatchedEvents.h"
 #include "protocol/Link.h"
 #include "win/Window.h"

@@ -2,6 +2,7 @@
 
 #include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 #include "protocol/Connection.h"
 #include "protocol/Link.h"
 #include "protocol/Operations.h"

@@ -2,7 +2,7 @@
 #include "app/Startup.h"
 #include "host/Delay.h"
 #include "app/QtText.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "protocol/Link.h"
 #include "FindControl.h"
 #include "FakeDeviceTree.h"

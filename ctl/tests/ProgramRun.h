@@ -3,7 +3,7 @@
 // tq5520ctl run as a script runs it: what it said and how it ended, and waits
 // on what the device got.
 
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "serial/PortClaim.h"
 #include "sim/Simulator.h"
 

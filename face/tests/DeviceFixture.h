@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "host/Text.h"
 #include "face/Face.h"
 #include "protocol/Link.h"

@@ -1,4 +1,4 @@
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "protocol/Commands.h"
 #include "protocol/ConfigRecord.h"
 #include "protocol/Link.h"

@@ -3,7 +3,7 @@
 // answers at once (--unpaced) and at any time (--no-window).
 
 #include "host/Delay.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "serial/SerialPortUnit.h"
 #include "WaitUntil.h"
 

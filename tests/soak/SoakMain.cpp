@@ -6,8 +6,9 @@
 
 #include "app/MainWindow.h"
 #include "app/QtEvents.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 #include "protocol/Connection.h"
 #include "protocol/Link.h"
 #include "protocol/Operations.h"

@@ -12,10 +12,11 @@
 
 #include "host/Events.h"
 #include "host/HandleWait.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "host/WatchedEvents.h"
 #include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 #include "protocol/Link.h"
 #include "win/Controls.h"
 #include "win/Startup.h"

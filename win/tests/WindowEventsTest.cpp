@@ -5,6 +5,7 @@
 
 #include "host/Delay.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 #include "WindowFixture.h"
 #include "WaitUntil.h"
 

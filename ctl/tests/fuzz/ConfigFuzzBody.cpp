@@ -4,6 +4,7 @@
 #include "ctl/FieldOptions.h"
 #include "ctl/JsonObject.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "host/PortFolder.h"
+#include "host/ports/PortFolder.h"
 
 #include <cerrno>
 #include <climits>

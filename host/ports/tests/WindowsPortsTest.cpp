@@ -1,7 +1,7 @@
 // The Windows port list from what SetupAPI and the SERIALCOMM key say, given
 // here instead of the system's.
 
-#include "host/WindowsPorts.h"
+#include "host/ports/WindowsPorts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 
-#include "host/PortFolder.h"
-#include "host/SysfsPorts.h"
+#include "host/ports/PortFolder.h"
+#include "host/ports/SysfsPorts.h"
 #include "host/TextHelpers.h"
 
 #include <algorithm>

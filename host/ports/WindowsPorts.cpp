@@ -1,4 +1,4 @@
-#include "host/WindowsPorts.h"
+#include "host/ports/WindowsPorts.h"
 
 #include "host/TextHelpers.h"
 

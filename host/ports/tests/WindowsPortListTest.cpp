@@ -1,8 +1,8 @@
 // The port list as this Windows (Wine) gives it: the system's numbers, each
 // opened through the device namespace.
 
-#include "host/PortDirectory.h"
-#include "host/WindowsPorts.h"
+#include "host/ports/PortDirectory.h"
+#include "host/ports/WindowsPorts.h"
 
 #include <gtest/gtest.h>
 

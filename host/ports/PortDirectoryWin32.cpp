@@ -1,6 +1,6 @@
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 
-#include "host/WindowsPorts.h"
+#include "host/ports/WindowsPorts.h"
 
 #include <windows.h>
 

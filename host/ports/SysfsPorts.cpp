@@ -1,4 +1,4 @@
-#include "host/SysfsPorts.h"
+#include "host/ports/SysfsPorts.h"
 
 #include <algorithm>
 #include <cerrno>

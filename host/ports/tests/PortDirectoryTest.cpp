@@ -1,5 +1,5 @@
-#include "host/PortDirectory.h"
-#include "host/PortFolder.h"
+#include "host/ports/PortDirectory.h"
+#include "host/ports/PortFolder.h"
 #include "host/TextHelpers.h"
 
 #include "FakeDeviceTree.h"

@@ -10,7 +10,7 @@
 
 #include <sys/types.h>
 
-// Where a POSIX system's serial devices are looked for (host/SysfsPorts.h).
+// Where a POSIX system's serial devices are looked for (host/ports/SysfsPorts.h).
 struct SystemPaths;
 
 struct ComPortEntry
@@ -51,7 +51,7 @@ struct PortTarget
 // in), never by its kernel name.
 //
 // On Windows the numbers are the system's own, and COMN opens \\.\COMN
-// (PortDirectoryWin32.cpp; the list in host/WindowsPorts.h).
+// (PortDirectoryWin32.cpp; the list in host/ports/WindowsPorts.h).
 class PortDirectory
 {
 public:
