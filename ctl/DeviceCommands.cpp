@@ -24,15 +24,15 @@ ExitStatus ListPorts(PortDirectory &ports, std::ostream &out)
 bool CheckRequestFiles(const Request &request, ConfigRecord &fromFile, std::ostream &err)
 {
     std::string error;
-    if (!request.fromFile.empty()) {
+    if (!request.FromFile.empty()) {
         std::string bytes;
-        if (!ReadWholeFile(request.fromFile, 1 << 20, bytes, error) || !ConfigurationFromJson(bytes, fromFile, error)) {
-            err << "tq5520ctl: " << request.fromFile << ": " << error << "\n";
+        if (!ReadWholeFile(request.FromFile, 1 << 20, bytes, error) || !ConfigurationFromJson(bytes, fromFile, error)) {
+            err << "tq5520ctl: " << request.FromFile << ": " << error << "\n";
             return false;
         }
     }
-    if (!request.outFile.empty() && !CanWriteFile(request.outFile, error)) {
-        err << "tq5520ctl: " << request.outFile << ": " << error << "\n";
+    if (!request.OutFile.empty() && !CanWriteFile(request.OutFile, error)) {
+        err << "tq5520ctl: " << request.OutFile << ": " << error << "\n";
         return false;
     }
     return true;
@@ -44,16 +44,16 @@ int RunDeviceCommand(const Request &request, PortDirectory &ports, WaitHandle in
     ConfigRecord fromFile;
     if (!CheckRequestFiles(request, fromFile, err))
         return BadInput;
-    if (request.command == Request::Command::Station)
+    if (request.Command == Request::Kind::Station)
         return RunStation(request, fromFile, ports, interruptions, out, err);
     // From here on a device may enter setting mode: a signal must not end
     // the program before it is sent back.
     DeferInterruptions();
-    if (request.SeveralPorts() || (request.json && request.command != Request::Command::Read))
+    if (request.SeveralPorts() || (request.Json && request.Command != Request::Kind::Read))
         return RunOnEachPort(request, fromFile, ports, interruptions, out, err);
     const StopRequest stop{interruptions, TakeInterruption};
     try {
-        return WorkOnDevice(request, request.portNumbers.front(), fromFile, ports, stop, &out, err).status;
+        return WorkOnDevice(request, request.PortNumbers.front(), fromFile, ports, stop, &out, err).Status;
     } catch (const std::system_error &error) {
         // No thread for the port's reader: nothing was sent.
         err << "tq5520ctl: no thread could be made for the port (" << error.what() << ")\n";

@@ -67,7 +67,7 @@ public:
         : m_request(request), m_out(out), m_err(err), m_ports(ports), m_link(ports), m_stop(stop),
           m_fromFile(fromFile)
     {
-        m_result.portNumber = portNumber;
+        m_result.PortNumber = portNumber;
         m_link.Listener = this;
         m_link.SerialPort.SetPortNumber(portNumber);
         SetLineSettings(m_link);
@@ -75,19 +75,19 @@ public:
         // half a second for the answer, then a second's rest. One offer every
         // 1.7 s still hits a device's first five seconds twice, and the reply
         // wait's 20-ms steps, the station's main cost, run a third of the time.
-        if (request.command == Request::Command::Station)
+        if (request.Command == Request::Kind::Station)
             m_link.OfferRestMs = 1000;
         // An interruption ends the waits of what runs, like a closing window;
         // then the device is still sent back to working mode.
-        ThreadEvents().Watch(m_stop.handle, [this] {
-            const int signal = m_stop.take();
+        ThreadEvents().Watch(m_stop.Handle, [this] {
+            const int signal = m_stop.Take();
             if (signal == 0 || m_interrupted != 0 || m_finishing)
                 return;
             // The stop stays signalled: it is acted on once.
-            ThreadEvents().Unwatch(m_stop.handle);
+            ThreadEvents().Unwatch(m_stop.Handle);
             // A device that has the setting-mode command is in hand: its
             // answer is awaited, and it is finished; no other is offered it.
-            if (m_stop.finishDeviceInHand && m_link.MayBeInSettingMode) {
+            if (m_stop.FinishDeviceInHand && m_link.MayBeInSettingMode) {
                 m_finishing = true;
                 m_link.OfferSettingUntil = std::chrono::steady_clock::now();
                 return;
@@ -97,42 +97,42 @@ public:
         });
     }
 
-    ~Session() override { ThreadEvents().Unwatch(m_stop.handle); }
+    ~Session() override { ThreadEvents().Unwatch(m_stop.Handle); }
 
     // Each offer of setting mode, as it goes out.
     void CommandSent(const Text &command) override
     {
         if (command == EnterSettingCommand)
-            m_result.lastOffer = std::chrono::steady_clock::now();
+            m_result.LastOffer = std::chrono::steady_clock::now();
     }
 
     DeviceResult Run()
     {
-        m_result.started = std::chrono::steady_clock::now();
+        m_result.Started = std::chrono::steady_clock::now();
         // The port is this run's from here to the end, across the closes
         // before each exchange: no other program gets in between.
         if (!m_link.SerialPort.Hold()) {
-            m_result.portMissing = !m_ports.Resolve(m_result.portNumber);
-            m_result.connected = m_result.finished = std::chrono::steady_clock::now();
-            m_result.status = Fail(PortUnavailable, PortName() + " cannot be opened: " + m_link.SerialPort.Failure());
+            m_result.PortMissing = !m_ports.Resolve(m_result.PortNumber);
+            m_result.Connected = m_result.Finished = std::chrono::steady_clock::now();
+            m_result.Status = Fail(PortUnavailable, PortName() + " cannot be opened: " + m_link.SerialPort.Failure());
             return m_result;
         }
         ExitStatus status = Connect();
-        m_result.enteredSettingMode = m_link.InSettingMode;
-        m_result.connected = std::chrono::steady_clock::now();
-        m_result.version = Utf16ToUtf8(GbkToUtf16(WithoutLineEnd(m_link.Version)));
+        m_result.EnteredSettingMode = m_link.InSettingMode;
+        m_result.Connected = std::chrono::steady_clock::now();
+        m_result.Version = Utf16ToUtf8(GbkToUtf16(WithoutLineEnd(m_link.Version)));
         if (status == Done && m_interrupted == 0)
             status = Work();
         const bool back = LeaveSettingMode();
         m_link.SerialPort.Release();
-        m_result.finished = std::chrono::steady_clock::now();
+        m_result.Finished = std::chrono::steady_clock::now();
         // Decided once the device is back: a signal, also one during the way
         // back, then a failed return, then what could not be written. What
         // failed because of the signal is not told.
         if (m_interrupted != 0) {
-            m_result.message = "interrupted" + (back ? std::string() : "; " + m_stranded);
+            m_result.Message = "interrupted" + (back ? std::string() : "; " + m_stranded);
             m_err << "tq5520ctl: interrupted\n";
-            m_result.status = 128 + m_interrupted;
+            m_result.Status = 128 + m_interrupted;
             return m_result;
         }
         if (!back && status == Done)
@@ -145,12 +145,12 @@ public:
                     status = DeviceFailed;
             }
         }
-        m_result.status = status;
+        m_result.Status = status;
         return m_result;
     }
 
 private:
-    std::string PortName() const { return "COM" + std::to_string(m_result.portNumber); }
+    std::string PortName() const { return "COM" + std::to_string(m_result.PortNumber); }
 
     ExitStatus Fail(ExitStatus status, const std::string &why)
     {
@@ -159,8 +159,8 @@ private:
             return status;
         m_err << "tq5520ctl: " << why << "\n";
         // The first reason is the one that tells: later ones follow from it.
-        if (m_result.message.empty() || status == Done)
-            m_result.message = why;
+        if (m_result.Message.empty() || status == Done)
+            m_result.Message = why;
         return status;
     }
 
@@ -172,9 +172,9 @@ private:
 
     ExitStatus Connect()
     {
-        if (m_request.wait) {
-            m_link.OfferSettingUntil = std::chrono::steady_clock::now() + *m_request.wait;
-            m_err << "tq5520ctl: waiting up to " << m_request.wait->count() / 1000.0 << " s for the device on "
+        if (m_request.Wait) {
+            m_link.OfferSettingUntil = std::chrono::steady_clock::now() + *m_request.Wait;
+            m_err << "tq5520ctl: waiting up to " << m_request.Wait->count() / 1000.0 << " s for the device on "
                   << PortName() << "; it may be switched on now\n" << std::flush;
         }
         Outcome outcome = OpenPort(m_link);
@@ -192,7 +192,7 @@ private:
             ConfigRecord found;
             std::string why;
             if (Whole(*m_link.Configuration, found, why))
-                m_result.found = found;
+                m_result.Found = found;
         }
         if (m_interrupted != 0)
             return DeviceFailed;
@@ -206,7 +206,7 @@ private:
             return PortLost();
         case Outcome::Refused:
             // It may have entered setting mode all the same: it is sent back.
-            m_result.refused = true;
+            m_result.Refused = true;
             return Fail(DeviceFailed, "the device on " + PortName() +
                                           " did not answer the setting-mode command with \"setting\"; it was sent back "
                                           "to working mode");
@@ -224,11 +224,11 @@ private:
 
     ExitStatus Work()
     {
-        switch (m_request.command) {
-        case Request::Command::Read: return Read();
-        case Request::Command::Set:
-        case Request::Command::Station: return Set();
-        case Request::Command::Send: return Send();
+        switch (m_request.Command) {
+        case Request::Kind::Read: return Read();
+        case Request::Kind::Set:
+        case Request::Kind::Station: return Set();
+        case Request::Kind::Send: return Send();
         default: return BadInput;
         }
     }
@@ -242,11 +242,11 @@ private:
         const Text version = WithoutLineEnd(m_link.Version);
         const std::string json = ConfigurationToJson(config, Utf16ToUtf8(GbkToUtf16(version)));
         std::string error;
-        if (!m_request.outFile.empty() && !SaveFileAtomically(m_request.outFile, json, error))
-            return Fail(DeviceFailed, m_request.outFile + ": " + error);
+        if (!m_request.OutFile.empty() && !SaveFileAtomically(m_request.OutFile, json, error))
+            return Fail(DeviceFailed, m_request.OutFile + ": " + error);
         if (m_out == nullptr)
             return Done;
-        if (m_request.json) {
+        if (m_request.Json) {
             *m_out << json;
         } else {
             *m_out << "version: " << DeviceText(version) << "\n";
@@ -264,14 +264,14 @@ private:
         std::string why;
         if (!Received(m_link, current, why))
             return Fail(DeviceFailed, "the device gave an incomplete configuration, so nothing was written: " + why);
-        const ConfigRecord wanted = m_request.fromFile.empty() ? m_request.changes.AppliedTo(current) : m_fromFile;
+        const ConfigRecord wanted = m_request.FromFile.empty() ? m_request.Changes.AppliedTo(current) : m_fromFile;
         const Outcome written = WriteConfiguration(m_link, [&wanted] { return wanted; });
         if (written == Outcome::ReopenFailed)
             return PortLost();
         if (written != Outcome::Done)
             return Fail(DeviceFailed, "the device did not answer the configuration write");
-        if (!m_request.verify && m_request.command != Request::Command::Station) {
-            m_result.left = wanted;
+        if (!m_request.Verify && m_request.Command != Request::Kind::Station) {
+            m_result.Left = wanted;
             return Done;
         }
 
@@ -283,7 +283,7 @@ private:
         ConfigRecord stored;
         if (!Received(m_link, stored, why))
             return Fail(DeviceFailed, "the configuration read back is incomplete: " + why);
-        m_result.left = stored;
+        m_result.Left = stored;
         const std::vector<std::string> differing = DifferingFields(wanted, stored);
         if (differing.empty())
             return Done;
@@ -296,14 +296,14 @@ private:
     ExitStatus Send()
     {
         m_link.Framer.ResponseReady = false;
-        if (SendLine(m_link, [this] { return m_request.line; }) == Outcome::ReopenFailed)
+        if (SendLine(m_link, [this] { return m_request.Line; }) == Outcome::ReopenFailed)
             return PortLost();
         WaitForReply(m_link);
         if (!m_link.Framer.ResponseReady)
             return Fail(DeviceFailed, "the device did not answer within two seconds");
-        m_result.message = DeviceText(m_link.Framer.Reply());
+        m_result.Message = DeviceText(m_link.Framer.Reply());
         if (m_out != nullptr)
-            *m_out << m_result.message;
+            *m_out << m_result.Message;
         return Done;
     }
 
@@ -315,16 +315,16 @@ private:
     bool LeaveSettingMode()
     {
         const bool mayBe = m_link.InSettingMode ||
-                           (m_link.MayBeInSettingMode && (m_result.refused || m_interrupted != 0));
+                           (m_link.MayBeInSettingMode && (m_result.Refused || m_interrupted != 0));
         if (!mayBe)
             return true;
         // Nothing cuts this exchange short, a signal included: it is what
         // sends the device back. A signal meanwhile is taken afterwards.
-        ThreadEvents().Unwatch(m_stop.handle);
+        ThreadEvents().Unwatch(m_stop.Handle);
         m_link.Closing = false;
         Disconnect(m_link);
         CloseLink(m_link);
-        const int signal = m_stop.finishDeviceInHand ? 0 : m_stop.take();
+        const int signal = m_stop.FinishDeviceInHand ? 0 : m_stop.Take();
         if (signal != 0 && m_interrupted == 0)
             m_interrupted = signal;
         if (!m_link.MayBeInSettingMode)
@@ -333,7 +333,7 @@ private:
                      " could not be opened again, or the command could not be sent";
         // Told also after a signal: it is what the signal must not hide.
         m_err << "tq5520ctl: " << m_stranded << "\n";
-        m_result.message += (m_result.message.empty() ? "" : "; ") + m_stranded;
+        m_result.Message += (m_result.Message.empty() ? "" : "; ") + m_stranded;
         return false;
     }
 

@@ -26,9 +26,9 @@ using namespace std::chrono_literals;
 
 struct Result
 {
-    int status = -1;
-    std::string out;
-    std::string err;
+    int Status = -1;
+    std::string Out;
+    std::string Err;
 };
 
 inline QStringList Arguments(const std::vector<std::string> &arguments)
@@ -47,9 +47,9 @@ inline Result Collect(QProcess &program)
         program.waitForFinished();
         return result;
     }
-    result.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    result.out = program.readAllStandardOutput().toStdString();
-    result.err = program.readAllStandardError().toStdString();
+    result.Status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    result.Out = program.readAllStandardOutput().toStdString();
+    result.Err = program.readAllStandardError().toStdString();
     return result;
 }
 
