@@ -68,7 +68,7 @@ public:
           m_fromFile(fromFile)
     {
         m_result.PortNumber = portNumber;
-        m_link.Listener = this;
+        m_link.Listeners.Add(this);
         m_link.SerialPort.SetPortNumber(portNumber);
         SetLineSettings(m_link);
         // The station offers setting mode on every port all day: the reopen,

@@ -6,14 +6,14 @@
 #include "protocol/Link.h"
 
 Face::Face(ToolWindow view, Link &link, PortDirectory &ports)
-    : View(std::move(view)), DeviceLink(link), Ports(ports), m_before(link.Listener)
+    : View(std::move(view)), DeviceLink(link), Ports(ports)
 {
-    link.Listener = this;
+    link.Listeners.Add(this);
 }
 
 Face::~Face()
 {
-    DeviceLink.Listener = m_before;
+    DeviceLink.Listeners.Remove(this);
 }
 
 void Face::CommandSent(const Text &command)

@@ -16,7 +16,7 @@ class PortDirectory;
 class Face : public LinkListener
 {
 public:
-    // The link tells this face until it is destroyed.
+    // The link tells this face, among its listeners, until it is destroyed.
     Face(ToolWindow view, Link &link, PortDirectory &ports);
     ~Face() override;
     Face(const Face &) = delete;
@@ -33,7 +33,4 @@ public:
     void LinkClosed() override;
     void VersionRead(const Text &version) override;
     void ConfigurationRead(const ConfigRecord &record) override;
-
-private:
-    LinkListener *m_before;
 };

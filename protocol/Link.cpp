@@ -3,16 +3,9 @@
 #include "host/Delay.h"
 #include "protocol/Commands.h"
 
-namespace {
-
-LinkListener Nobody;
-
-} // namespace
-
 Link::Link(PortDirectory &ports)
-    : Listener(&Nobody)
-    , SerialPort(ports)
-    , Framer([this](const Text &reply) { Listener->ReplyFramed(reply); })
+    : SerialPort(ports)
+    , Framer([this](const Text &reply) { Listeners.ReplyFramed(reply); })
 {
     SerialPort.DataReceived.Add([this](int byte) {
         if (!Closing)
@@ -50,7 +43,7 @@ void CloseLink(Link &link)
         link.HoldsPort = false;
     }
     link.LinkOpen = false;
-    link.Listener->LinkClosed();
+    link.Listeners.LinkClosed();
 }
 
 Outcome ReopenPort(Link &link)
@@ -62,7 +55,7 @@ Outcome ReopenPort(Link &link)
         return Outcome::Closing;
     if (link.SerialPort.Open())
         return Outcome::Done;
-    link.Listener->ReopenFailed();
+    link.Listeners.ReopenFailed();
     CloseLink(link);
     return Outcome::ReopenFailed;
 }
@@ -71,7 +64,7 @@ bool SendCommand(Link &link, const Text &command)
 {
     if (link.Closing)
         return false;
-    link.Listener->CommandSent(command);
+    link.Listeners.CommandSent(command);
     const bool sent = link.SerialPort.Send(command);
     // The device enters or leaves setting mode once the command has gone out
     // whole; its answer, or its silence, tells nothing more.

@@ -25,8 +25,8 @@ public:
     Link(const Link &) = delete;
     Link &operator=(const Link &) = delete;
 
-    // Told what happens on the link; never null (by default told nobody).
-    LinkListener *Listener;
+    // Told what happens on the link.
+    LinkListeners Listeners;
     SerialPortUnit SerialPort;
     ReplyFramer Framer;
 

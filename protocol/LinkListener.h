@@ -3,6 +3,8 @@
 #include "host/Text.h"
 #include "protocol/Outcome.h"
 
+#include <vector>
+
 struct ConfigRecord;
 
 // The steps of the work on a device.
@@ -42,4 +44,34 @@ public:
     virtual void VersionRead(const Text & /*version*/) {}
     // A configuration reply that held all ten fields.
     virtual void ConfigurationRead(const ConfigRecord & /*record*/) {}
+};
+
+// Whoever listens to one link: a window or a run of the command line, and a
+// trace or a station's board beside them. Each is told, in the order they
+// began to listen.
+class LinkListeners final : public LinkListener
+{
+public:
+    void Add(LinkListener *listener) { m_listeners.push_back(listener); }
+    void Remove(LinkListener *listener) { std::erase(m_listeners, listener); }
+
+    void StepBegan(Step step) override { Tell(&LinkListener::StepBegan, step); }
+    void StepEnded(Step step, Outcome outcome) override { Tell(&LinkListener::StepEnded, step, outcome); }
+    void CommandSent(const Text &command) override { Tell(&LinkListener::CommandSent, command); }
+    void LineSent(const Text &line) override { Tell(&LinkListener::LineSent, line); }
+    void ReplyFramed(const Text &reply) override { Tell(&LinkListener::ReplyFramed, reply); }
+    void ReopenFailed() override { Tell(&LinkListener::ReopenFailed); }
+    void LinkClosed() override { Tell(&LinkListener::LinkClosed); }
+    void VersionRead(const Text &version) override { Tell(&LinkListener::VersionRead, version); }
+    void ConfigurationRead(const ConfigRecord &record) override { Tell(&LinkListener::ConfigurationRead, record); }
+
+private:
+    template <typename... Parameters, typename... Arguments>
+    void Tell(void (LinkListener::*event)(Parameters...), const Arguments &...arguments)
+    {
+        for (LinkListener *listener : m_listeners)
+            (listener->*event)(arguments...);
+    }
+
+    std::vector<LinkListener *> m_listeners;
 };

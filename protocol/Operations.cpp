@@ -14,9 +14,9 @@ constexpr int OfferingSteps = 25;
 template <typename Work>
 Outcome Told(Link &link, Step step, Work work)
 {
-    link.Listener->StepBegan(step);
+    link.Listeners.StepBegan(step);
     const Outcome outcome = work();
-    link.Listener->StepEnded(step, outcome);
+    link.Listeners.StepEnded(step, outcome);
     return outcome;
 }
 
@@ -50,7 +50,7 @@ HandshakeOutcome Handshake(Link &link)
     if (version != Outcome::Done)
         return {version, version};
     link.Version = reply;
-    link.Listener->VersionRead(reply);
+    link.Listeners.VersionRead(reply);
 
     return {Outcome::Done, ReadConfiguration(link)};
 }
@@ -90,7 +90,7 @@ Outcome ReadConfiguration(Link &link)
         if (outcome == Outcome::Done && FindText(reply, CommandPrefix) != -1) {
             link.Configuration = ParseConfigRecord(reply);
             if (link.Configuration)
-                link.Listener->ConfigurationRead(*link.Configuration);
+                link.Listeners.ConfigurationRead(*link.Configuration);
         }
         return outcome;
     });
@@ -110,7 +110,7 @@ Outcome SendLine(Link &link, const std::function<Text()> &line)
         const Outcome outcome = ReopenPort(link);
         const Text text = line();
         if (!text.empty() && !link.Closing) {
-            link.Listener->LineSent(text);
+            link.Listeners.LineSent(text);
             link.SerialPort.Send(text + "\r\n");
         }
         return outcome;

@@ -55,7 +55,7 @@ protected:
         sim.SetConnectWindow(false);
         sim.SetPaced(false);
         ASSERT_TRUE(sim.Start(44)) << sim.Error();
-        link.Listener = &recorder;
+        link.Listeners.Add(&recorder);
         link.SerialPort.SetPortNumber(sim.PortNumber());
         SetLineSettings(link);
     }
