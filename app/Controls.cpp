@@ -43,8 +43,9 @@ Text Label::Caption() const
     return ReadBack(text(), m_shown, m_bytes);
 }
 
-Button::Button(QWidget *parent, const Text &caption)
+Button::Button(QWidget *parent, const Text &caption, FocusKeeper &focus)
     : QPushButton(parent)
+    , m_focus(focus)
 {
     setAutoDefault(false);
     setDefault(false);
@@ -61,7 +62,20 @@ void Button::SetCaption(const Text &caption)
 
 void Button::SetDisabled(bool disabled)
 {
-    setEnabled(!disabled);
+    m_focus.SetEnabled(this, !disabled);
+}
+
+// Not being a default button, it gets Enter only when it has the focus;
+// once per press, not again while the key repeats.
+void Button::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 Text Button::Caption() const
@@ -94,7 +108,7 @@ EditBox::EditBox(QWidget *parent, Border border)
     colours.setColor(QPalette::Base, Qt::white);
     colours.setColor(QPalette::Text, Qt::black);
     colours.setColor(QPalette::Disabled, QPalette::Base, colours.color(QPalette::Window));
-    colours.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6d, 0x6d, 0x6d));
+    colours.setColor(QPalette::Disabled, QPalette::Text, QColor(DisabledTextRgb));
     // The recessed edge: grey and dark grey above and left, white and light
     // grey below and right.
     colours.setColor(QPalette::Dark, QColor(0xa0, 0xa0, 0xa0));
@@ -275,7 +289,9 @@ Frame::Frame(QWidget *parent)
     setLineWidth(1);
     setMidLineWidth(0);
     setFocusPolicy(Qt::NoFocus);
+    // Its controls take their text colours from it: disabled ones stay grey.
     QPalette black = palette();
-    black.setColor(QPalette::WindowText, Qt::black);
+    black.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+    black.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
     setPalette(black);
 }

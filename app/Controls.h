@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FocusKeeper.h"
 #include "host/Text.h"
 #include "protocol/ToolWindow.h"
 
@@ -14,6 +15,9 @@
 // converts at its edge: what the program writes reads back byte for byte,
 // what the user types reads back as its GBK bytes.
 
+// The text of a disabled control: the grey Windows gives it.
+constexpr QRgb DisabledTextRgb = 0x6d6d6d;
+
 // One line, left-aligned, vertically centred, no border, not a tab stop.
 class Label : public QLabel
 {
@@ -27,16 +31,23 @@ private:
     QString m_shown;
 };
 
-// A push button that is never a default button; caption centred.
+// A push button that is never a default button; caption centred. Space and
+// Enter press it when it has the focus. Disabled and enabled through the
+// window's focus keeper, so that the keyboard stays on the window.
 class Button : public QPushButton, public ButtonControl
 {
     Q_OBJECT
 public:
-    Button(QWidget *parent, const Text &caption);
+    Button(QWidget *parent, const Text &caption, FocusKeeper &focus);
     void SetCaption(const Text &caption) override;
     void SetDisabled(bool disabled) override;
     Text Caption() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    FocusKeeper &m_focus;
     Text m_bytes;
     QString m_shown;
 };

@@ -33,13 +33,13 @@ QFont LayoutFont(int pixelHeight)
     return font;
 }
 
-QWidget *MakeControl(const ControlLayout &layout, QWidget *parent)
+QWidget *MakeControl(const ControlLayout &layout, QWidget *parent, FocusKeeper &focus)
 {
     switch (layout.Kind) {
     case ControlKind::Label:
         return new Label(parent, layout.StartText);
     case ControlKind::Button:
-        return new Button(parent, layout.StartText);
+        return new Button(parent, layout.StartText, focus);
     case ControlKind::Check: {
         auto *check = new CheckBox(parent, layout.StartText);
         check->setChecked(layout.Checked);
@@ -89,10 +89,12 @@ MainWindow::MainWindow(std::function<void(const Text &)> answer, QWidget *parent
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(LayoutFont(16));
+    // Black text, greyed where the control is disabled.
     QPalette black = palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    black.setColor(QPalette::Text, Qt::black);
-    black.setColor(QPalette::ButtonText, Qt::black);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        black.setColor(role, Qt::black);
+        black.setColor(QPalette::Disabled, role, QColor(DisabledTextRgb));
+    }
     setPalette(black);
 
     // Frames first, so that their controls have a parent; the rest in layout
@@ -102,7 +104,7 @@ MainWindow::MainWindow(std::function<void(const Text &)> answer, QWidget *parent
         for (const ControlLayout &layout : MainWindowLayout()) {
             if ((layout.Kind == ControlKind::Frame) != frames)
                 continue;
-            QWidget *control = MakeControl(layout, layout.Parent ? built.at(layout.Parent) : this);
+            QWidget *control = MakeControl(layout, layout.Parent ? built.at(layout.Parent) : this, m_focus);
             control->setObjectName(QLatin1String(layout.Name));
             control->setGeometry(layout.X, layout.Y, layout.Width, layout.Height);
             if (layout.FontPixels != 16)
@@ -184,6 +186,10 @@ void MainWindow::ShowInfo(const Text &text)
     m_boxes.push_back(&box);
     box.exec();
     std::erase_if(m_boxes, [&box](const QPointer<QMessageBox> &shown) { return shown.isNull() || shown == &box; });
+    // The box has no owner to hand the activation back to when it goes: the
+    // window takes it back, and with it the focus it had.
+    if (!m_closed)
+        activateWindow();
 }
 
 // Closing is never refused. A box still showing goes with the window, and an

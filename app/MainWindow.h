@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FocusKeeper.h"
 #include "host/Text.h"
 #include "protocol/ToolWindow.h"
 
@@ -53,6 +54,7 @@ private:
 
     std::function<void(const Text &)> m_answer;
     bool m_closed = false;
+    FocusKeeper m_focus;
     // Boxes showing now; one can open while another waits.
     std::vector<QPointer<QMessageBox>> m_boxes;
 

@@ -16,3 +16,7 @@ std::vector<bool> WaitForHandles(const std::vector<WaitHandle> &handles, std::ch
 // message is left in place for the main loop.
 std::vector<bool> WaitForHandlesPumpingMessages(const std::vector<WaitHandle> &handles,
                                                 std::chrono::steady_clock::time_point until);
+
+// Dispatches the thread's pending window messages (Windows only), leaving a
+// quit message in place. True when it dispatched any.
+bool DispatchPendingMessages();

@@ -26,21 +26,14 @@ HANDLE ThreadTimer()
     return timer;
 }
 
-// Dispatches the thread's pending window messages, leaving a quit message
-// in place.
-void PumpMessages()
-{
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE) && message.message != WM_QUIT) {
-        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            break;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
 std::vector<bool> Wait(const std::vector<WaitHandle> &handles, Clock::time_point until, bool pumpMessages)
 {
+    // Messages already looked at do not wake the wait again, so a quit
+    // message left in place makes it no busy loop. Before the timer is set:
+    // a handler that waits in turn sets and cancels the same timer.
+    if (pumpMessages)
+        DispatchPendingMessages();
+
     std::vector<HANDLE> waited;
     for (const WaitHandle handle : handles)
         waited.push_back(HANDLE(handle));
@@ -53,16 +46,12 @@ std::vector<bool> Wait(const std::vector<WaitHandle> &handles, Clock::time_point
         return std::vector<bool>(handles.size(), false);
     waited.push_back(timer);
 
-    // Messages already looked at do not wake the wait again, so a quit
-    // message left in place makes it no busy loop.
-    if (pumpMessages)
-        PumpMessages();
     const DWORD count = DWORD(waited.size());
     const DWORD result = pumpMessages ? MsgWaitForMultipleObjectsEx(count, waited.data(), INFINITE, QS_ALLINPUT, 0)
                                       : WaitForMultipleObjects(count, waited.data(), FALSE, INFINITE);
     CancelWaitableTimer(timer);
     if (pumpMessages && result == WAIT_OBJECT_0 + count)
-        PumpMessages();
+        DispatchPendingMessages();
 
     // The wait names the first one only; the others are asked without waiting.
     std::vector<bool> signalled(handles.size(), false);
@@ -72,6 +61,20 @@ std::vector<bool> Wait(const std::vector<WaitHandle> &handles, Clock::time_point
 }
 
 } // namespace
+
+bool DispatchPendingMessages()
+{
+    bool dispatched = false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE) && message.message != WM_QUIT) {
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            break;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+        dispatched = true;
+    }
+    return dispatched;
+}
 
 std::vector<bool> WaitForHandles(const std::vector<WaitHandle> &handles, Clock::time_point until)
 {

@@ -33,7 +33,7 @@ void Win32Button::SetCaption(const Text &caption)
 void Win32Button::SetDisabled(bool disabled)
 {
     if (m_control)
-        EnableWindow(m_control, !disabled);
+        m_focus.SetEnabled(m_control, !disabled);
 }
 
 Text Win32Button::Caption() const

@@ -2,6 +2,7 @@
 
 #include "host/Text.h"
 #include "protocol/ToolWindow.h"
+#include "win/FocusKeeper.h"
 
 #include <functional>
 #include <string>
@@ -21,10 +22,12 @@ std::wstring GbkToWide(const Text &text);
 Text WideToGbk(const std::wstring &text);
 std::wstring WindowTextOf(HWND control);
 
+// Disabled and enabled through the window's focus keeper, so that the
+// keyboard stays on the window.
 class Win32Button : public ButtonControl
 {
 public:
-    explicit Win32Button(HWND control) : m_control(control) {}
+    Win32Button(HWND control, FocusKeeper &focus) : m_control(control), m_focus(focus) {}
     void SetCaption(const Text &caption) override;
     void SetDisabled(bool disabled) override;
     Text Caption() const;
@@ -32,6 +35,7 @@ public:
 
 private:
     HWND m_control;
+    FocusKeeper &m_focus;
     Text m_bytes;
     std::wstring m_shown;
 };

@@ -1,10 +1,8 @@
 #include "win/Startup.h"
 
-#include "host/Events.h"
-#include "host/HandleWait.h"
 #include "host/ports/PortDirectory.h"
-#include "host/WatchedEvents.h"
 #include "protocol/Link.h"
+#include "win/MessageEvents.h"
 #include "win/Window.h"
 
 #include <commctrl.h>
@@ -20,23 +18,18 @@ int ProgramStart()
 int RunProgram(PortDirectory &ports)
 {
     // Every wait of the thread, the loop's included, dispatches the window's
-    // messages and runs what the port's reader hands over.
-    WatchedEvents events(WaitForHandlesPumpingMessages);
-    InstallEvents(&events);
+    // messages, which bring what the port's reader hands over.
+    MessageEvents events;
     {
         Win32Window window;
         Link link(window.View(), ports);
         window.WireTo(link, ports);
         OnMainWindowCreated(window, link, ports);
         window.ShowCentred();
-        const WaitHandle closed = WaitHandle(window.ClosedEvent());
-        events.Watch(closed, [] {});
         while (!window.Closed())
             events.HandleEventsUntil(EventSource::Clock::now() + std::chrono::hours(1));
-        events.Unwatch(closed);
         BeginClosing(link);
     }
-    InstallEvents(nullptr);
     return 0;
 }
 

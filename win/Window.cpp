@@ -6,9 +6,11 @@
 #include "protocol/Connection.h"
 #include "protocol/Link.h"
 #include "protocol/Operations.h"
+#include "win/InfoBox.h"
 #include "win/PortList.h"
 
 #include <commctrl.h>
+#include <imm.h>
 
 #include <cstring>
 
@@ -118,6 +120,18 @@ ClassAndStyle StyleOf(const ControlLayout &layout)
     return {L"STATIC", style, 0};
 }
 
+// The recessed edge over the whole border. A visual style draws the edge
+// of WS_EX_CLIENTEDGE as one flat grey line (Windows' and Wine's alike).
+void DrawSunkenEdge(HWND control)
+{
+    RECT outer;
+    GetWindowRect(control, &outer);
+    OffsetRect(&outer, -outer.left, -outer.top);
+    const HDC dc = GetWindowDC(control);
+    DrawEdge(dc, &outer, EDGE_SUNKEN, BF_RECT);
+    ReleaseDC(control, dc);
+}
+
 COLORREF ColourOf(uint32_t rgb)
 {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -127,7 +141,6 @@ COLORREF ColourOf(uint32_t rgb)
 
 Win32Window::Win32Window(std::function<void(const Text &)> answer)
     : m_answer(std::move(answer))
-    , m_closedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
     RegisterWindowClass(Procedure);
     m_face = ChooseFace();
@@ -146,6 +159,7 @@ Win32Window::Win32Window(std::function<void(const Text &)> answer)
     }
     const UINT dpi = GetDpiForWindow(m_window);
     m_dpi = dpi != 0 ? int(dpi) : 96;
+    m_focus = std::make_unique<FocusKeeper>(m_window);
     Build();
 }
 
@@ -157,7 +171,6 @@ Win32Window::~Win32Window()
     }
     for (const auto &[pixels, font] : m_fonts)
         DeleteObject(font);
-    CloseHandle(m_closedEvent);
 }
 
 int Win32Window::Scaled(int pixels) const
@@ -188,10 +201,14 @@ void Win32Window::Build()
             SendMessageW(control, BM_SETCHECK, layout.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
             break;
         case ControlKind::Button:
-            m_buttons[layout.Name] = std::make_unique<Win32Button>(control);
+            m_buttons[layout.Name] = std::make_unique<Win32Button>(control, *m_focus);
             m_buttons[layout.Name]->SetCaption(layout.StartText);
             break;
         case ControlKind::Edit:
+            // An input method would hand over composed text past the key
+            // filter: the number boxes have none.
+            if (layout.DigitsOnly)
+                ImmAssociateContextEx(control, nullptr, 0);
             m_edits[layout.Name] = std::make_unique<Win32Edit>(control, layout.LongestInput);
             m_edits[layout.Name]->SetContent(layout.StartText);
             break;
@@ -221,8 +238,9 @@ void Win32Window::Build()
         case ControlKind::Frame:
             break;
         }
-        // The key filter last: it is for the user's keys, and under Wine each
-        // message to a subclassed control costs a round trip to the server.
+        // The control's own handling last: it is for the user's keys, focus
+        // and the recessed edge, and under Wine each message to a subclassed
+        // control costs a round trip to the server.
         SetWindowSubclass(control, ControlProcedure, 1, DWORD_PTR(this));
         ++index;
     }
@@ -404,7 +422,7 @@ void Win32Window::ShowInfo(const Text &text)
         m_answer(text);
         return;
     }
-    MessageBoxW(nullptr, GbkToWide(text).c_str(), L"Info: ", MB_OK | MB_TASKMODAL);
+    ShowInfoBox(m_window, GbkToWide(text));
 }
 
 LRESULT CALLBACK Win32Window::Procedure(HWND window, UINT message, WPARAM w, LPARAM l)
@@ -449,11 +467,18 @@ LRESULT Win32Window::Handle(UINT message, WPARAM w, LPARAM l)
         return TRUE;
     }
     case WM_KEYDOWN:
-        if (w == VK_ESCAPE) {
+    case WM_SYSKEYDOWN:
+        // With the focus nowhere, keys come as system keys; Alt+Escape is
+        // Windows' own.
+        if (w == VK_ESCAPE && (l & KF_ALTDOWN << 16) == 0) {
             PostMessageW(m_window, WM_CLOSE, 0, 0);
             return 0;
         }
         break;
+    case WM_SETFOCUS:
+        if (m_focus)
+            m_focus->WindowFocused();
+        return 0;
     case WM_DPICHANGED: {
         m_dpi = HIWORD(w);
         const RECT *suggested = reinterpret_cast<const RECT *>(l);
@@ -502,7 +527,6 @@ void Win32Window::OnCommand(int index, int code)
 void Win32Window::OnDestroy()
 {
     m_closed = true;
-    SetEvent(m_closedEvent);
     for (auto &[name, edit] : m_edits)
         edit->Detach();
     for (auto &[name, combo] : m_combos)
@@ -524,13 +548,22 @@ LRESULT CALLBACK Win32Window::ControlProcedure(HWND control, UINT message, WPARA
     const Built *built = window->Find(control);
     if (built == nullptr)
         return DefSubclassProc(control, message, w, l);
-    return window->HandleControlKey(control, *built->layout, message, w, l);
+    return window->HandleControlMessage(control, *built->layout, message, w, l);
 }
 
 // Escape closes the window from any control, Tab moves between the tab
-// stops, and the number boxes take only digits and minus from the keyboard.
-LRESULT Win32Window::HandleControlKey(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l)
+// stops, Enter presses a button as Space does, and the number boxes take
+// only digits and minus from the keyboard. The focus keeper hears where the
+// focus goes, and a box with a recessed edge has it drawn.
+LRESULT Win32Window::HandleControlMessage(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l)
 {
+    if (message == WM_SETFOCUS)
+        m_focus->ControlFocused(control);
+    if (message == WM_NCPAINT && layout.Kind == ControlKind::Edit && layout.Border == EditBorder::Sunken) {
+        const LRESULT result = DefSubclassProc(control, message, w, l);
+        DrawSunkenEdge(control);
+        return result;
+    }
     // Asked only for the keys it decides: asking costs a message of its own
     // through this procedure, for every message the control gets.
     const auto listOpen = [&] {
@@ -546,11 +579,18 @@ LRESULT Win32Window::HandleControlKey(HWND control, const ControlLayout &layout,
             SetFocus(next);
         return 0;
     }
+    if (message == WM_KEYDOWN && w == VK_RETURN && layout.Kind == ControlKind::Button) {
+        // Once per press, not again while the key repeats.
+        if ((l & KF_REPEAT << 16) == 0)
+            SendMessageW(m_window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), BN_CLICKED), LPARAM(control));
+        return 0;
+    }
     if (message == WM_CHAR && (w == VK_ESCAPE || w == VK_TAB) && !listOpen())
         return 0;
     if (message == WM_CHAR && layout.DigitsOnly) {
-        // Delete with Ctrl comes as 0x7F: a control key like Backspace.
-        const bool printable = w >= 32 && w != 0x7F;
+        // 0x7F (Ctrl+Backspace) is no editing key to an edit control, which
+        // would show it as a box.
+        const bool printable = w >= 32;
         const bool allowed = (w >= L'0' && w <= L'9') || w == L'-';
         if (printable && !allowed)
             return 0;

@@ -3,6 +3,7 @@
 #include "host/Text.h"
 #include "protocol/ToolWindow.h"
 #include "win/Controls.h"
+#include "win/FocusKeeper.h"
 
 #include <functional>
 #include <map>
@@ -40,14 +41,11 @@ public:
     void RefreshPortList(PortDirectory &ports);
     // Shows the window with its outer frame centred on its monitor.
     void ShowCentred();
-    // The information box: the text, caption "Info: ", OK only, no icon, no
-    // owner, modal for the thread. Nothing once the window has closed.
+    // The information box (ShowInfoBox) over the window. Nothing once the
+    // window has closed.
     void ShowInfo(const Text &text);
     // The user has closed the window (close box, system menu or Escape).
     bool Closed() const { return m_closed; }
-    // Signalled once the window has closed: a wait that has already handled
-    // the close among other messages ends on it.
-    HANDLE ClosedEvent() const { return m_closedEvent; }
     int Dpi() const { return m_dpi; }
     // The face the controls' fonts ask for: the table's, or where the system
     // lacks it, the first stand-in it has.
@@ -65,7 +63,7 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     static LRESULT CALLBACK ControlProcedure(HWND control, UINT message, WPARAM w, LPARAM l, UINT_PTR id, DWORD_PTR self);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
-    LRESULT HandleControlKey(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l);
+    LRESULT HandleControlMessage(HWND control, const ControlLayout &layout, UINT message, WPARAM w, LPARAM l);
     void Build();
     void PlaceControls();
     RECT PlaceOf(const ControlLayout &layout) const;
@@ -80,7 +78,7 @@ private:
     int m_dpi = 96;
     std::wstring m_face;
     bool m_closed = false;
-    HANDLE m_closedEvent;
+    std::unique_ptr<FocusKeeper> m_focus;
     std::vector<Built> m_controls;
     std::map<int, HFONT> m_fonts; // by height at 96 DPI
     // A drop-down list's item height that gives its closed part the height

@@ -4,9 +4,12 @@
 #include "FindControl.h"
 
 #include <QFontInfo>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -190,4 +193,39 @@ TEST(WindowLayout, TabStopsFollowTheLayoutOrder)
         at = at->nextInFocusChain();
     } while (at != first && chain.size() <= expected.size());
     EXPECT_EQ(chain, expected);
+}
+
+namespace {
+
+// The darkest grey in a picture of part of a control: its text, where it
+// has text.
+int Darkest(QWidget *control, QRect part = {})
+{
+    const QImage picture = control->grab(part.isNull() ? control->rect() : part).toImage();
+    int darkest = 255;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            darkest = std::min(darkest, qGray(picture.pixel(x, y)));
+    }
+    return darkest;
+}
+
+} // namespace
+
+// A disabled control is greyed: a disabled READ does not look like an
+// enabled one, and the caption of the disabled ADD <CR> is grey.
+TEST(WindowLayout, DisabledControlsAreGreyed)
+{
+    MainWindow w;
+    Button *read = Find<Button>(w, "ReadButton");
+    EXPECT_LT(Darkest(read), 0x40) << "black text";
+    read->SetDisabled(true);
+    EXPECT_GT(Darkest(read), 0x60) << "grey text";
+
+    CheckBox *check = Find<CheckBox>(w, "AddCrCheck");
+    ASSERT_FALSE(check->isEnabled());
+    QStyleOptionButton option;
+    option.initFrom(check);
+    const QRect caption = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+    EXPECT_GT(Darkest(check, caption), 0x60) << "grey text";
 }

@@ -92,3 +92,47 @@ TEST(MessagePump, MessagesAreHandledDuringTheWaitAndAQuitIsLeftInPlace)
     InstallEvents(nullptr);
     DestroyWindow(window);
 }
+
+namespace {
+
+LRESULT CALLBACK WaitingProcedure(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == WM_APP) {
+        Delay(20); // a handler that waits in turn, as an operation does
+        return 0;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+} // namespace
+
+// The thread has one timer for its waits: a handler that waits inside a wait
+// must not leave the outer wait without its time. It ends on time, not on
+// the next message (here one three seconds later).
+TEST(MessagePump, AWaitEndsOnTimeAlsoWhenAHandlerInsideItWaits)
+{
+    WatchedEvents pump(WaitForHandlesPumpingMessages);
+    InstallEvents(&pump);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = WaitingProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"tq5520-waiting-handler-test";
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    PostMessageW(window, WM_APP, 0, 0);
+    std::thread late([window] {
+        Sleep(3000);
+        PostMessageW(window, WM_NULL, 0, 0);
+    });
+    const Clock::time_point start = Clock::now();
+    WaitForHandlesPumpingMessages({}, start + std::chrono::milliseconds(100));
+    const double waited = MillisecondsSince(start);
+    late.join();
+    EXPECT_LT(waited, 2000);
+
+    InstallEvents(nullptr);
+    DestroyWindow(window);
+}

@@ -10,15 +10,13 @@
 //        win_bench --controls-window  (the floor's window: shows itself, ends on close)
 //        win_bench --bare-window      (the same without a control)
 
-#include "host/Events.h"
-#include "host/HandleWait.h"
 #include "host/ports/PortDirectory.h"
-#include "host/WatchedEvents.h"
 #include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
 #include "protocol/ConfigRecord.h"
 #include "protocol/Link.h"
 #include "win/Controls.h"
+#include "win/MessageEvents.h"
 #include "win/Startup.h"
 #include "win/Window.h"
 
@@ -318,8 +316,7 @@ int wmain(int argc, wchar_t **argv)
              "≤ 1.3 × the floor", startMs <= 1.3 * controlsMs);
 
     // READ and connection, in the window in this process.
-    WatchedEvents events(WaitForHandlesPumpingMessages);
-    InstallEvents(&events);
+    MessageEvents events;
     std::vector<Text> messages;
     PortDirectory ports;
     Win32Window window([&messages](const Text &text) { messages.push_back(text); });
@@ -377,6 +374,5 @@ int wmain(int argc, wchar_t **argv)
              Fixed(connectMs - bareConnectMs) + " ms",
              "overhead ≤ the 200-ms pause before opening + 3 × (one 20-ms step + 25 ms)",
              connectMs - bareConnectMs <= 335);
-    InstallEvents(nullptr);
     return 0;
 }

@@ -5,74 +5,14 @@
 #include "host/Delay.h"
 #include "protocol/Commands.h"
 #include "protocol/Messages.h"
-#include "WindowFixture.h"
+#include "DeviceWindowFixture.h"
 #include "WaitUntil.h"
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 
 namespace {
-
-class DeviceTest : public WindowFixture
-{
-protected:
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        const char *number = std::getenv("TQ5520_DEVICE_COM");
-        ASSERT_NE(number, nullptr) << "run through scripts/wine-with-sim";
-        ChoosePort(std::atoi(number));
-    }
-
-    // As the user does: open the list, pick the port, press Enter.
-    void ChoosePort(int number)
-    {
-        const HWND list = Control("PortCombo");
-        SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
-        ComboControl &combo = *link->Window.PortCombo;
-        int index = -1;
-        for (int i = 0; combo.ItemValue(i) != -1; ++i) {
-            if (combo.ItemValue(i) == number)
-                index = i;
-        }
-        ASSERT_NE(index, -1) << "COM" << number << " is not listed";
-        SendMessageW(list, CB_SETCURSEL, WPARAM(index), 0);
-        SendMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
-        ASSERT_TRUE(WaitUntil([&] { return link->SerialPort.PortNumber() == number; }));
-    }
-
-    Text Selected(const char *name) const
-    {
-        const auto *combo = dynamic_cast<const Win32Combo *>(ComboNamed(name));
-        return combo->ItemText(combo->Selection());
-    }
-
-    ComboControl *ComboNamed(const std::string &name) const
-    {
-        const ToolWindow &w = link->Window;
-        const std::pair<const char *, ComboControl *> combos[] = {
-            {"Com1BaudCombo", w.Com1BaudCombo}, {"Com1ParityCombo", w.Com1ParityCombo},
-            {"Com2BaudCombo", w.Com2BaudCombo}, {"Com2ParityCombo", w.Com2ParityCombo},
-            {"Com3BaudCombo", w.Com3BaudCombo}, {"Com3ParityCombo", w.Com3ParityCombo},
-            {"Com4BaudCombo", w.Com4BaudCombo}, {"Com4ParityCombo", w.Com4ParityCombo}};
-        for (const auto &[n, combo] : combos) {
-            if (name == n)
-                return combo;
-        }
-        return nullptr;
-    }
-
-    void ExpectIdleButtons()
-    {
-        for (const char *button : {"ConnButton", "ReadButton", "SetButton", "SendButton"})
-            EXPECT_TRUE(IsWindowEnabled(Control(button))) << button;
-        EXPECT_EQ(Shown("ReadButton"), L"READ");
-        EXPECT_EQ(Shown("SetButton"), L"SET ");
-        EXPECT_EQ(Shown("SendButton"), L"SEND");
-    }
-};
-
+using DeviceTest = DeviceWindowFixture;
 } // namespace
 
 TEST_F(DeviceTest, ConnectReadSetSendAndDisconnect)

@@ -6,11 +6,16 @@
 #include "host/Delay.h"
 #include "protocol/Commands.h"
 #include "protocol/ConfigRecord.h"
+#include "UserInput.h"
 #include "WindowFixture.h"
 #include "WaitUntil.h"
 
+#include <map>
 #include <string>
 #include <thread>
+
+#include <commctrl.h>
+#include <imm.h>
 
 namespace {
 
@@ -132,6 +137,73 @@ TEST_F(EventsTest, NumberBoxesTakeDigitsAndMinusFromTheKeyboardOnly)
     EXPECT_EQ(link->Window.TimeoutEdit->Content(), "abc");
 }
 
+namespace {
+
+// The characters that reach the edit controls themselves, behind the
+// window's own handling of their messages.
+std::map<HWND, std::wstring> Reached;
+
+LRESULT CALLBACK RecordCharacters(HWND control, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_CHAR)
+        Reached[control] += wchar_t(w);
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(control, RecordCharacters, 7);
+    return DefSubclassProc(control, message, w, l);
+}
+
+// Put on each edit control as it is made, so before the window's own.
+LRESULT CALLBACK WatchEditsBeingMade(int code, WPARAM w, LPARAM l)
+{
+    wchar_t kind[16] = {};
+    if (code == HCBT_CREATEWND && GetClassNameW(HWND(w), kind, 16) && _wcsicmp(kind, L"Edit") == 0)
+        SetWindowSubclass(HWND(w), RecordCharacters, 7, 0);
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+} // namespace
+
+// From the real keyboard, a number box passes on digits, minus and editing
+// keys; not letters, and not the character 0x7F that Ctrl+Backspace types
+// (a plain edit control would show it as a box). Input methods are off for
+// the number boxes, so that none composes text past this filter.
+TEST_F(EventsTest, NumberBoxesGetDigitsMinusAndEditingKeysFromTheKeyboard)
+{
+    const HHOOK hook = SetWindowsHookExW(WH_CBT, WatchEditsBeingMade, nullptr, GetCurrentThreadId());
+    Close();
+    Open();
+    UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window->Handle(); }));
+
+    const HWND timeout = Control("TimeoutEdit");
+    SetFocus(timeout);
+    Reached.clear();
+    for (const WORD key : {WORD('1'), WORD('A'), WORD(VK_OEM_MINUS), WORD('2')})
+        PressKey(key);
+    EXPECT_TRUE(WaitUntil([&] { return Reached[timeout].size() >= 3; }));
+    // Windows' keyboard types 0x7F for Ctrl+Backspace, Wine's a backspace.
+    PostMessageW(timeout, WM_CHAR, 0x7F, 0);
+    PressKey(VK_BACK);
+    PressKey('3');
+    EXPECT_TRUE(WaitUntil([&] { return Reached[timeout].size() >= 5; }));
+    EXPECT_EQ(Reached[timeout], L"1-2\b3");
+    EXPECT_EQ(Shown("TimeoutEdit"), L"1-3");
+
+    struct Case
+    {
+        const char *box;
+        bool inputMethod;
+    };
+    const Case cases[] = {{"VersionEdit", false}, {"TimeoutEdit", false}, {"IntervalEdit", false},
+                          {"SendTextEdit", true}, {"ReceiveTextEdit", true}};
+    for (const Case &c : cases) {
+        const HIMC context = ImmGetContext(Control(c.box));
+        EXPECT_EQ(context != nullptr, c.inputMethod) << c.box;
+        if (context != nullptr)
+            ImmReleaseContext(Control(c.box), context);
+    }
+}
+
 TEST_F(EventsTest, WhatTheUserPutsInIsCutToTheLongestInputInBytes)
 {
     const HWND timeout = Control("TimeoutEdit");
@@ -216,6 +288,16 @@ TEST_F(EventsTest, EscapeAndTheCloseBoxCloseTheWindowFromAnywhere)
     EXPECT_TRUE(link->Closing);
 }
 
+// Escape from the real keyboard also while no control has the focus, when
+// Windows hands the keys to the window as system keys.
+TEST_F(EventsTest, EscapeClosesTheWindowAlsoWithTheFocusNowhere)
+{
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window->Handle(); }));
+    SetFocus(nullptr);
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([&] { return window->Closed(); }));
+}
+
 // Once the window is gone an operation that unwinds touches nothing, and
 // what it writes still reads back.
 TEST_F(EventsTest, ControlsOfAClosedWindowAreHarmless)
@@ -237,8 +319,7 @@ TEST_F(EventsTest, ControlsOfAClosedWindowAreHarmless)
 // "Info: ", OK alone, no icon, no owner, and the window disabled meanwhile.
 TEST(InfoBox, IsATaskModalBoxWithOkAloneAndNoIcon)
 {
-    WatchedEvents events(WaitForHandlesPumpingMessages);
-    InstallEvents(&events);
+    MessageEvents events;
     {
         Win32Window window;
         window.ShowCentred();
@@ -295,5 +376,4 @@ TEST(InfoBox, IsATaskModalBoxWithOkAloneAndNoIcon)
         EXPECT_FALSE(seen.windowEnabled);
         EXPECT_TRUE(IsWindowEnabled(main));
     }
-    InstallEvents(nullptr);
 }

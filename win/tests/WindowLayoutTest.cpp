@@ -6,6 +6,7 @@
 #include "protocol/Commands.h"
 #include "protocol/ConfigRecord.h"
 #include "WindowFixture.h"
+#include "WaitUntil.h"
 
 #include <cwctype>
 #include <string>
@@ -69,17 +70,39 @@ std::wstring ActualFace(HFONT font)
     return face;
 }
 
-// The left edge of a box, half-way down, drawn darker than the window.
+// The left edge of a box, half-way down, drawn darker than the window. Read
+// from the screen, where Wine puts what was drawn once the thread handles its
+// messages.
 bool HasEdge(HWND control)
 {
     UpdateWindow(GetParent(control));
     RECT rect;
     GetWindowRect(control, &rect);
-    const HDC screen = GetDC(nullptr);
-    const COLORREF edge = GetPixel(screen, rect.left, (rect.top + rect.bottom) / 2);
-    ReleaseDC(nullptr, screen);
     const auto brightness = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
-    return brightness(edge) < brightness(GetSysColor(COLOR_BTNFACE));
+    return WaitUntil([&] {
+        const HDC screen = GetDC(nullptr);
+        const COLORREF edge = GetPixel(screen, rect.left, (rect.top + rect.bottom) / 2);
+        ReleaseDC(nullptr, screen);
+        return brightness(edge) < brightness(GetSysColor(COLOR_BTNFACE));
+    }, std::chrono::seconds(5));
+}
+
+// A recessed edge: above and left darker than below and right, where a flat
+// one is one grey all round. Read once HasEdge has found it on the screen.
+bool IsSunken(HWND control)
+{
+    RECT rect;
+    GetWindowRect(control, &rect);
+    const auto brightness = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
+    const LONG middleX = (rect.left + rect.right) / 2;
+    const LONG middleY = (rect.top + rect.bottom) / 2;
+    const HDC screen = GetDC(nullptr);
+    const int top = brightness(GetPixel(screen, middleX, rect.top));
+    const int left = brightness(GetPixel(screen, rect.left, middleY));
+    const int bottom = brightness(GetPixel(screen, middleX, rect.bottom - 1));
+    const int right = brightness(GetPixel(screen, rect.right - 1, middleY));
+    ReleaseDC(nullptr, screen);
+    return top < bottom && left < right;
 }
 
 } // namespace
@@ -119,7 +142,10 @@ static void ExpectLayout(Win32Window &window)
             EXPECT_EQ((style & ES_CENTER) != 0, layout.Align == TextAlign::Centre);
             // The edit control draws a single-line border itself.
             EXPECT_EQ((extended & WS_EX_CLIENTEDGE) != 0, layout.Border == EditBorder::Sunken);
-            EXPECT_TRUE(HasEdge(control));
+            ASSERT_TRUE(HasEdge(control));
+            // Also where the system's visual style would draw it flat (as
+            // Wine's does).
+            EXPECT_EQ(IsSunken(control), layout.Border == EditBorder::Sunken);
             break;
         case ControlKind::Combo:
             EXPECT_EQ(style & 3, CBS_DROPDOWNLIST);

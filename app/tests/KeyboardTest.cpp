@@ -1,0 +1,213 @@
+// The window against the simulated device as a person uses it, with the
+// real keyboard and mouse of an X server (xdotool): the keyboard after each
+// click, Escape during a wait, the window after a box. The person acts on a
+// thread of the test's own while this thread handles the window's events.
+
+#include "app/Controls.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "host/PortDirectory.h"
+#include "protocol/Link.h"
+#include "sim/Simulator.h"
+#include "FakeDeviceTree.h"
+#include "FindControl.h"
+#include "TempPortFolder.h"
+#include "UserInput.h"
+#include "WaitUntil.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+class KeyboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "needs an X server (ctest runs it under xvfb-run)";
+        sim.SetConnectWindow(false);
+        sim.SetPaced(false);
+        ASSERT_TRUE(sim.Start()) << sim.Error();
+    }
+
+    void TearDown() override
+    {
+        link.reset();
+        window.reset();
+    }
+
+    // The window on the simulator's port, the only one there is, shown and
+    // active. Messages go to boxes when asked, as in the program.
+    void Open(bool realBoxes = false)
+    {
+        if (realBoxes)
+            window = std::make_unique<MainWindow>();
+        else
+            window = std::make_unique<MainWindow>([this](const Text &text) { messages.push_back(text); });
+        link = std::make_unique<Link>(window->View(), ports);
+        window->WireTo(*link, ports);
+        OnMainWindowCreated(*window, *link, ports);
+        window->ShowCentred();
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+    }
+
+    QWidget *Control(const char *name) { return Find<QWidget>(*window, name); }
+
+    // Where the user clicks on a control.
+    QPoint Middle(const char *name)
+    {
+        QWidget *control = Control(name);
+        return control->mapToGlobal(control->rect().center());
+    }
+
+    // Runs what the person does until it has done, handling the window's
+    // events meanwhile.
+    static void AsTheUser(const std::function<void()> &act)
+    {
+        std::atomic<bool> done{false};
+        std::thread user([&] {
+            act();
+            done = true;
+        });
+        WaitUntil([&] { return done.load(); }, std::chrono::minutes(3));
+        user.join();
+    }
+
+    TempPortFolder folder;
+    FakeDeviceTree tree; // no system ports: the simulator's is the first
+    PortDirectory ports{tree.Paths()};
+    Simulator sim;
+    std::vector<Text> messages;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Link> link;
+};
+
+QMessageBox *ShownBox()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible() ? box : nullptr;
+}
+
+} // namespace
+
+// Each button pressed with the mouse, then with Space, then with Enter: the
+// focus waits on another control while the button is disabled, and is back
+// on the button when the operation is over, so that the keys go on working.
+TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
+{
+    Open();
+    Find<EditBox>(*window, "SendTextEdit")->setText("+++@@@AAA=Ver");
+    struct Seen
+    {
+        std::string step;
+        bool disabled = false;
+        bool focusOnEnabledControl = false;
+        bool enabledAgain = false;
+        bool focusBack = false;
+    };
+    std::vector<Seen> seen;
+    const char *const buttons[] = {"ConnButton", "ReadButton", "SetButton", "SendButton"};
+    // The operation is over once all four are enabled again.
+    const auto allEnabled = [&] {
+        return OnGui([&] {
+            return std::all_of(std::begin(buttons), std::end(buttons), [&](const char *b) { return Control(b)->isEnabled(); });
+        });
+    };
+    AsTheUser([&] {
+        for (const char *name : buttons) {
+            QWidget *button = OnGui([&] { return Control(name); });
+            const QPoint middle = OnGui([&] { return Middle(name); });
+            const std::pair<const char *, std::function<void()>> presses[] = {
+                {"click", [middle] { ClickAt(middle); }},
+                {"Space", [] { PressKey("space"); }},
+                {"Enter", [] { PressKey("Return"); }},
+            };
+            for (const auto &[how, press] : presses) {
+                Seen step;
+                step.step = std::string(name) + " by " + how;
+                press();
+                step.disabled = SeeWithin([&] { return OnGui([&] { return !button->isEnabled(); }); });
+                step.focusOnEnabledControl = OnGui([&] {
+                    const QWidget *focus = QApplication::focusWidget();
+                    return focus != nullptr && focus != button && focus->isEnabled();
+                });
+                step.enabledAgain = SeeWithin(allEnabled);
+                step.focusBack = SeeWithin([&] { return OnGui([&] { return QApplication::focusWidget() == button; }); },
+                                           std::chrono::seconds(2));
+                seen.push_back(step);
+                if (!step.focusBack)
+                    return;
+            }
+        }
+    });
+    ASSERT_EQ(seen.size(), 12u) << "stopped after " << seen.back().step;
+    for (const Seen &step : seen) {
+        SCOPED_TRACE(step.step);
+        EXPECT_TRUE(step.disabled);
+        EXPECT_TRUE(step.focusOnEnabledControl);
+        EXPECT_TRUE(step.enabledAgain);
+        EXPECT_TRUE(step.focusBack);
+    }
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(link->LinkOpen); // CONN three times: connected
+}
+
+// Escape while READ waits for a device that says nothing: the window closes
+// at once, as its close box would.
+TEST_F(KeyboardTest, SilentDeviceEscapeDuringAWaitClosesTheWindow)
+{
+    sim.SetMisbehaviour(Misbehaviour::Silent);
+    Open();
+    bool closedByEscape = false;
+    AsTheUser([&] {
+        ClickAt(OnGui([&] { return Middle("ReadButton"); }));
+        QWidget *read = OnGui([&] { return Control("ReadButton"); });
+        if (!SeeWithin([&] { return OnGui([&] { return !read->isEnabled(); }); }))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // well inside the wait
+        PressKey("Escape");
+        closedByEscape = SeeWithin([&] { return OnGui([&] { return !window->isVisible(); }); });
+    });
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_TRUE(link->Closing);
+    EXPECT_TRUE(messages.empty());
+}
+
+// The box of a failed connection, closed with Enter: afterwards the window
+// is active with the focus on CONN.
+TEST_F(KeyboardTest, SilentDeviceAfterTheBoxTheWindowIsActiveWithItsFocus)
+{
+    sim.SetMisbehaviour(Misbehaviour::Silent);
+    Open(/*realBoxes=*/true);
+    QWidget *conn = Control("ConnButton");
+    bool boxShown = false;
+    bool activeWithFocus = false;
+    AsTheUser([&] {
+        ClickAt(OnGui([&] { return Middle("ConnButton"); }));
+        boxShown = SeeWithin([] { return OnGui([] { return ShownBox() != nullptr; }); }, std::chrono::seconds(60));
+        if (!boxShown)
+            return;
+        // The box has the keyboard: Enter presses its OK.
+        SeeWithin([] { return OnGui([] { return ShownBox() && ShownBox()->isActiveWindow(); }); });
+        PressKey("Return");
+        activeWithFocus = SeeWithin(
+            [&] { return OnGui([&] { return window->isActiveWindow() && QApplication::focusWidget() == conn; }); },
+            std::chrono::seconds(5));
+    });
+    ASSERT_TRUE(boxShown);
+    EXPECT_TRUE(activeWithFocus) << "active: " << (QApplication::activeWindow() ? "another window" : "none")
+                                 << ", focus on " << (QApplication::focusWidget()
+                                                          ? QApplication::focusWidget()->objectName().toStdString()
+                                                          : std::string("nothing"));
+    EXPECT_FALSE(link->LinkOpen);
+}
