@@ -1,5 +1,8 @@
 #include "win/Startup.h"
 
+#include "face/Face.h"
+#include "face/Operations.h"
+#include "face/Routines.h"
 #include "host/ports/PortDirectory.h"
 #include "protocol/Link.h"
 #include "win/MessageEvents.h"
@@ -22,25 +25,14 @@ int RunProgram(PortDirectory &ports)
     MessageEvents events;
     {
         Win32Window window;
-        Link link(window.View(), ports);
-        window.WireTo(link, ports);
-        OnMainWindowCreated(window, link, ports);
+        Link link(ports);
+        Face face(window.View(), link, ports);
+        window.WireTo(face);
+        OnMainWindowCreated(face);
         window.ShowCentred();
         while (!window.Closed())
             events.HandleEventsUntil(EventSource::Clock::now() + std::chrono::hours(1));
-        BeginClosing(link);
+        OnMainWindowClosing(face);
     }
     return 0;
-}
-
-void OnMainWindowCreated(Win32Window &window, Link &link, PortDirectory &ports)
-{
-    window.RefreshPortList(ports);
-    ComboControl &portCombo = *link.Window.PortCombo;
-    portCombo.SetSelection(0);
-    link.SerialPort.SetPortNumber(portCombo.ItemValue(portCombo.Selection()));
-
-    SetLineSettings(link);
-
-    link.LinkOpen = false;
 }

@@ -6,7 +6,9 @@
 #include "app/Controls.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
-#include "host/PortDirectory.h"
+#include "face/Face.h"
+#include "face/Operations.h"
+#include "host/ports/PortDirectory.h"
 #include "protocol/Link.h"
 #include "sim/Simulator.h"
 #include "FakeDeviceTree.h"
@@ -41,6 +43,7 @@ protected:
 
     void TearDown() override
     {
+        face.reset();
         link.reset();
         window.reset();
     }
@@ -53,9 +56,10 @@ protected:
             window = std::make_unique<MainWindow>();
         else
             window = std::make_unique<MainWindow>([this](const Text &text) { messages.push_back(text); });
-        link = std::make_unique<Link>(window->View(), ports);
-        window->WireTo(*link, ports);
-        OnMainWindowCreated(*window, *link, ports);
+        link = std::make_unique<Link>(ports);
+        face = std::make_unique<Face>(window->View(), *link, ports);
+        window->WireTo(*face);
+        OnMainWindowCreated(*face);
         window->ShowCentred();
         window->activateWindow();
         ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
@@ -90,6 +94,7 @@ protected:
     std::vector<Text> messages;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Link> link;
+    std::unique_ptr<Face> face;
 };
 
 QMessageBox *ShownBox()

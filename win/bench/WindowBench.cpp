@@ -14,6 +14,8 @@
 #include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
 #include "protocol/ConfigRecord.h"
+#include "face/Face.h"
+#include "face/Operations.h"
 #include "protocol/Link.h"
 #include "win/Controls.h"
 #include "win/MessageEvents.h"
@@ -320,9 +322,10 @@ int wmain(int argc, wchar_t **argv)
     std::vector<Text> messages;
     PortDirectory ports;
     Win32Window window([&messages](const Text &text) { messages.push_back(text); });
-    Link link(window.View(), ports);
-    window.WireTo(link, ports);
-    OnMainWindowCreated(window, link, ports);
+    Link link(ports);
+    Face face(window.View(), link, ports);
+    window.WireTo(face);
+    OnMainWindowCreated(face);
     window.ShowCentred();
     link.SerialPort.SetPortNumber(com);
     const auto click = [&](const char *name) {

@@ -4,7 +4,7 @@
 // box is up. The person acts on a thread of the test's own while this thread
 // handles the window's messages.
 
-#include "protocol/Messages.h"
+#include "face/Messages.h"
 #include "DeviceWindowFixture.h"
 #include "UserInput.h"
 #include "WaitUntil.h"
