@@ -13,6 +13,7 @@
 #include "sim/Simulator.h"
 #include "FakeDeviceTree.h"
 #include "FindControl.h"
+#include "KeyboardSteps.h"
 #include "TempPortFolder.h"
 #include "UserInput.h"
 #include "WaitUntil.h"
@@ -112,15 +113,7 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
 {
     Open();
     Find<EditBox>(*window, "SendTextEdit")->setText("+++@@@AAA=Ver");
-    struct Seen
-    {
-        std::string step;
-        bool disabled = false;
-        bool focusOnEnabledControl = false;
-        bool enabledAgain = false;
-        bool focusBack = false;
-    };
-    std::vector<Seen> seen;
+    std::vector<KeyboardStep> seen;
     const char *const buttons[] = {"ConnButton", "ReadButton", "SetButton", "SendButton"};
     // The operation is over once all four are enabled again.
     const auto allEnabled = [&] {
@@ -138,7 +131,7 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
                 {"Enter", [] { PressKey("Return"); }},
             };
             for (const auto &[how, press] : presses) {
-                Seen step;
+                KeyboardStep step;
                 step.step = std::string(name) + " by " + how;
                 press();
                 step.disabled = SeeWithin([&] { return OnGui([&] { return !button->isEnabled(); }); });
@@ -155,14 +148,7 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
             }
         }
     });
-    ASSERT_EQ(seen.size(), 12u) << "stopped after " << seen.back().step;
-    for (const Seen &step : seen) {
-        SCOPED_TRACE(step.step);
-        EXPECT_TRUE(step.disabled);
-        EXPECT_TRUE(step.focusOnEnabledControl);
-        EXPECT_TRUE(step.enabledAgain);
-        EXPECT_TRUE(step.focusBack);
-    }
+    ExpectEveryStepWhole(seen);
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(link->LinkOpen); // CONN three times: connected
 }
