@@ -1,7 +1,9 @@
 #include "app/Controls.h"
 
 #include "app/QtText.h"
+#include "face/InputRules.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
 #include <qdrawutil.h>
@@ -9,6 +11,25 @@
 #include <algorithm>
 
 namespace {
+
+// The description, maker, serial number and device, so that a user can tell
+// two ports apart.
+QString PortToolTip(const ComPortEntry &entry)
+{
+    QStringList lines = {GbkToQString(entry.FriendlyName)};
+    if (!entry.Manufacturer.empty())
+        lines << GbkToQString(entry.Manufacturer);
+    if (!entry.SerialNumber.empty())
+        lines << QStringLiteral("S/N ") + GbkToQString(entry.SerialNumber);
+    const QString device = QFile::decodeName(QByteArray::fromStdString(entry.DevicePath));
+    if (!device.isEmpty())
+        lines << device;
+    QString tip;
+    for (const QString &line : lines)
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("<br>")) + QStringLiteral("<nobr>") + line.toHtmlEscaped()
+            + QStringLiteral("</nobr>");
+    return tip;
+}
 
 // Holds the bytes a program write gave, and reads them back as long as the
 // control still shows what that write put there.
@@ -123,39 +144,13 @@ EditBox::EditBox(QWidget *parent, Border border)
 
 void EditBox::OnUserEdit()
 {
-    Text bytes = QStringToGbk(text());
-    if (m_longestInput > 0 && bytes.size() > m_longestInput) {
-        // What the edit put in is cut so that the whole fits; the rest of the
-        // text stays as it was.
-        const QString before = m_shown;
-        const QString after = text();
-        qsizetype head = 0;
-        while (head < before.size() && head < after.size() && before[head] == after[head])
-            ++head;
-        qsizetype tail = 0;
-        while (tail < before.size() - head && tail < after.size() - head
-               && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-            ++tail;
-        const QString kept = after.left(head) + after.right(tail);
-        const size_t room = m_longestInput - std::min(m_longestInput, QStringToGbk(kept).size());
-        // Every character takes a byte at least, so no more than room of
-        // them can fit; then they are taken while they do.
-        const QString offered = after.mid(head, std::min<qsizetype>(after.size() - head - tail, qsizetype(room)));
-        QString inserted;
-        size_t used = 0;
-        for (qsizetype i = 0; i < offered.size();) {
-            const qsizetype length = offered[i].isHighSurrogate() && i + 1 < offered.size() ? 2 : 1;
-            const size_t bytes = QStringToGbk(offered.mid(i, length)).size();
-            if (used + bytes > room)
-                break;
-            inserted += offered.mid(i, length);
-            used += bytes;
-            i += length;
-        }
-        setText(after.left(head) + inserted + after.right(tail));
-        setCursorPosition(int(head + inserted.size()));
-        bytes = QStringToGbk(text());
+    // What the edit put in is cut so that the whole fits.
+    const std::optional<CutEdit> cut = CutToLongestInput(m_shown.toStdU16String(), text().toStdU16String(), m_longestInput);
+    if (cut) {
+        setText(QString::fromStdU16String(cut->Text));
+        setCursorPosition(int(cut->Caret));
     }
+    Text bytes = QStringToGbk(text());
     m_shown = text();
     m_bytes = std::move(bytes);
     emit contentChanged();
@@ -198,15 +193,11 @@ void EditBox::paintEvent(QPaintEvent *event)
 
 void EditBox::keyPressEvent(QKeyEvent *event)
 {
-    if (m_digitsOnly && !event->text().isEmpty()) {
-        const QChar c = event->text().front();
-        // Delete carries the character 0x7F: a control key like Backspace.
-        const bool printable = c.unicode() >= 32 && c.unicode() != 0x7F;
-        const bool allowed = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
-        if (printable && !allowed && !(event->modifiers() & Qt::ControlModifier)) {
-            event->accept();
-            return;
-        }
+    // Delete carries the character 0x7F: a control key like Backspace.
+    if (!event->text().isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
+        !TypedCharacterAllowed(m_digitsOnly, event->text().front().unicode())) {
+        event->accept();
+        return;
     }
     QLineEdit::keyPressEvent(event);
 }
@@ -294,4 +285,9 @@ Frame::Frame(QWidget *parent)
     black.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
     black.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
     setPalette(black);
+}
+
+void ComboBox::DescribeItem(int index, const ComPortEntry &port)
+{
+    setItemData(index, PortToolTip(port), Qt::ToolTipRole);
 }

@@ -2,7 +2,7 @@
 
 #include "app/FocusKeeper.h"
 #include "host/Text.h"
-#include "protocol/ToolWindow.h"
+#include "face/ToolWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,6 +111,9 @@ public:
     Text ItemText(int index) const override;  // empty outside the list
     int AddItem(const Text &text, int value = 0) override;
     void Clear() override;
+    // The port's description, maker, serial number and device in the item's
+    // tooltip, so that a user can tell two ports apart.
+    void DescribeItem(int index, const ComPortEntry &port) override;
     // Every way of opening the list comes here.
     void showPopup() override;
 

@@ -2,8 +2,8 @@
 
 #include "app/Controls.h"
 #include "app/QtText.h"
+#include "face/WindowView.h"
 #include "layout/WindowLayout.h"
-#include "protocol/Commands.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -56,23 +56,7 @@ QWidget *MakeControl(const ControlLayout &layout, QWidget *parent, FocusKeeper &
     }
     case ControlKind::Combo: {
         auto *combo = new ComboBox(parent);
-        switch (layout.Items) {
-        case ComboItems::Baud:
-            for (const Text &item : BaudTable)
-                combo->AddItem(item);
-            break;
-        case ComboItems::Parity:
-            for (const Text &item : ParityTable)
-                combo->AddItem(item);
-            break;
-        case ComboItems::Ports:
-            for (int n = 1; n <= 9; ++n)
-                combo->AddItem("COM" + std::to_string(n), n);
-            combo->SetSelection(2);
-            break;
-        case ComboItems::None:
-            break;
-        }
+        FillStartItems(*combo, layout.Items);
         return combo;
     }
     }
@@ -117,27 +101,7 @@ MainWindow::MainWindow(std::function<void(const Text &)> answer, QWidget *parent
             built[layout.Name] = control;
         }
     }
-    const auto find = [&built]<typename Control>(Control *&member, const char *name) {
-        member = static_cast<Control *>(built.at(name));
-    };
-    find(m_versionEdit, "VersionEdit");
-    find(m_portCombo, "PortCombo");
-    find(m_connButton, "ConnButton");
-    find(m_com1BaudCombo, "Com1BaudCombo");
-    find(m_com1ParityCombo, "Com1ParityCombo");
-    find(m_com2BaudCombo, "Com2BaudCombo");
-    find(m_com2ParityCombo, "Com2ParityCombo");
-    find(m_com3BaudCombo, "Com3BaudCombo");
-    find(m_com3ParityCombo, "Com3ParityCombo");
-    find(m_readButton, "ReadButton");
-    find(m_setButton, "SetButton");
-    find(m_intervalEdit, "IntervalEdit");
-    find(m_timeoutEdit, "TimeoutEdit");
-    find(m_com4ParityCombo, "Com4ParityCombo");
-    find(m_com4BaudCombo, "Com4BaudCombo");
-    find(m_sendButton, "SendButton");
-    find(m_sendTextEdit, "SendTextEdit");
-    find(m_receiveTextEdit, "ReceiveTextEdit");
+    m_controls = std::move(built);
 
     setWindowTitle(GbkToQString(MainWindowSettings().Title));
     // Without a window manager there is no frame: the client area is all.
@@ -148,27 +112,11 @@ MainWindow::~MainWindow() = default;
 
 ToolWindow MainWindow::View()
 {
-    ToolWindow view;
-    view.PortCombo = m_portCombo;
-    view.ConnButton = m_connButton;
-    view.VersionEdit = m_versionEdit;
-    view.Com1BaudCombo = m_com1BaudCombo;
-    view.Com1ParityCombo = m_com1ParityCombo;
-    view.Com2BaudCombo = m_com2BaudCombo;
-    view.Com2ParityCombo = m_com2ParityCombo;
-    view.Com3BaudCombo = m_com3BaudCombo;
-    view.Com3ParityCombo = m_com3ParityCombo;
-    view.Com4BaudCombo = m_com4BaudCombo;
-    view.Com4ParityCombo = m_com4ParityCombo;
-    view.TimeoutEdit = m_timeoutEdit;
-    view.IntervalEdit = m_intervalEdit;
-    view.ReadButton = m_readButton;
-    view.SetButton = m_setButton;
-    view.SendButton = m_sendButton;
-    view.SendTextEdit = m_sendTextEdit;
-    view.ReceiveTextEdit = m_receiveTextEdit;
-    view.ShowInfo = [this](const Text &text) { ShowInfo(text); };
-    return view;
+    const auto find = [this]<typename Control>(const char *name) { return dynamic_cast<Control *>(m_controls.at(name)); };
+    return ViewByName({[find](const char *name) { return find.operator()<EditBox>(name); },
+                       [find](const char *name) { return find.operator()<Button>(name); },
+                       [find](const char *name) { return find.operator()<ComboBox>(name); }},
+                      [this](const Text &text) { ShowInfo(text); });
 }
 
 void MainWindow::ShowInfo(const Text &text)

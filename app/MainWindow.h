@@ -2,23 +2,22 @@
 
 #include "app/FocusKeeper.h"
 #include "host/Text.h"
-#include "protocol/ToolWindow.h"
+#include "face/ToolWindow.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
-class Button;
-class ComboBox;
-class EditBox;
-class Link;
-class PortDirectory;
+class Face;
 class QMessageBox;
 
-// The one fixed window. Its controls are its own; the protocol works on them
-// through View(), and tests find them by their names ("ReadButton").
+// The one fixed window, built from the layout table. Its controls are its
+// own; the window's routines (face/) work on them through View(), and tests
+// find them by their names ("ReadButton").
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -29,10 +28,9 @@ public:
     ~MainWindow() override;
 
     ToolWindow View();
-    // Connects every control event to the routine it runs.
-    void WireTo(Link &link, PortDirectory &ports);
-    // Rebuilds the port list from the ports present now; selects the first.
-    void RefreshPortList(PortDirectory &ports);
+    // Connects each control's events to the routines the layout table gives
+    // them, and the window's close to its own.
+    void WireTo(Face &face);
     // Shows the window with its outer frame centred on the screen.
     void ShowCentred();
     // The information box: caption "Info: ", the text, OK only. Once the
@@ -58,22 +56,6 @@ private:
     // Boxes showing now; one can open while another waits.
     std::vector<QPointer<QMessageBox>> m_boxes;
 
-    EditBox *m_versionEdit;
-    ComboBox *m_portCombo;
-    Button *m_connButton;
-    ComboBox *m_com1BaudCombo;
-    ComboBox *m_com1ParityCombo;
-    ComboBox *m_com2BaudCombo;
-    ComboBox *m_com2ParityCombo;
-    ComboBox *m_com3BaudCombo;
-    ComboBox *m_com3ParityCombo;
-    Button *m_readButton;
-    Button *m_setButton;
-    EditBox *m_intervalEdit;
-    EditBox *m_timeoutEdit;
-    ComboBox *m_com4ParityCombo;
-    ComboBox *m_com4BaudCombo;
-    Button *m_sendButton;
-    EditBox *m_sendTextEdit;
-    EditBox *m_receiveTextEdit;
+    // Every control, by its layout name.
+    std::map<std::string, QWidget *> m_controls;
 };

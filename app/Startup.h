@@ -1,7 +1,5 @@
 #pragma once
 
-class Link;
-class MainWindow;
 class PortDirectory;
 
 // The program: window, event loop, exit status 0.
@@ -11,7 +9,3 @@ int ProgramStart(int argc, char **argv);
 // given: the window, its link to the device, the event loop. Returns what the
 // loop ended with: 0 once the last window has closed.
 int RunProgram(PortDirectory &ports);
-
-// The window exists: the port list is filled, its first port chosen, the
-// line settings given; the port stays closed.
-void OnMainWindowCreated(MainWindow &window, Link &link, PortDirectory &ports);

@@ -1,30 +1,35 @@
 #include "app/MainWindow.h"
 
 #include "app/Controls.h"
-#include "app/PortList.h"
-#include "protocol/Connection.h"
-#include "protocol/Link.h"
-#include "protocol/Operations.h"
-#include "protocol/Link.h"
+#include "face/Face.h"
+#include "face/Routines.h"
+#include "layout/WindowLayout.h"
 
-// Every event of the window and the routine it runs, in one place. The window
-// is the context of each connection, so none outlives it.
-void MainWindow::WireTo(Link &link, PortDirectory &ports)
+// Each event runs the routine the layout table gives it. The window is the
+// context of each connection, so none outlives it.
+void MainWindow::WireTo(Face &face)
 {
-    Link *l = &link;
-    PortDirectory *p = &ports;
-    connect(m_portCombo, &ComboBox::aboutToDropDown, this, [this, p] { RefreshPortList(*p); });
-    connect(m_portCombo, &ComboBox::itemSelected, this, [l] { OnPortSelected(*l); });
-    connect(m_connButton, &Button::clicked, this, [l] { ToggleConnection(*l); });
-    connect(m_readButton, &Button::clicked, this, [l] { OnReadClicked(*l); });
-    connect(m_setButton, &Button::clicked, this, [l] { OnSetClicked(*l); });
-    connect(m_sendButton, &Button::clicked, this, [l] { OnSendClicked(*l); });
-    connect(m_intervalEdit, &EditBox::contentChanged, this, [l] { OnIntervalChanged(l->Window); });
-    connect(m_timeoutEdit, &EditBox::contentChanged, this, [l] { OnTimeoutChanged(l->Window); });
-    connect(this, &MainWindow::closing, this, [l] { BeginClosing(*l); });
-}
-
-void MainWindow::RefreshPortList(PortDirectory &ports)
-{
-    ::RefreshPortList(*m_portCombo, ports);
+    Face *f = &face;
+    const auto wire = [this, f](auto *control, auto signal, Routine routine) {
+        if (routine != Routine::None)
+            connect(control, signal, this, [f, routine] { Run(routine, *f); });
+    };
+    for (const ControlLayout &layout : MainWindowLayout()) {
+        QWidget *control = m_controls.at(layout.Name);
+        switch (layout.Kind) {
+        case ControlKind::Button:
+            wire(static_cast<Button *>(control), &Button::clicked, layout.Clicked);
+            break;
+        case ControlKind::Edit:
+            wire(static_cast<EditBox *>(control), &EditBox::contentChanged, layout.ContentChanged);
+            break;
+        case ControlKind::Combo:
+            wire(static_cast<ComboBox *>(control), &ComboBox::aboutToDropDown, layout.ListOpening);
+            wire(static_cast<ComboBox *>(control), &ComboBox::itemSelected, layout.ItemChosen);
+            break;
+        default:
+            break;
+        }
+    }
+    connect(this, &MainWindow::closing, this, [f] { OnMainWindowClosing(*f); });
 }

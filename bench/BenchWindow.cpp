@@ -3,14 +3,15 @@
 #include "Bench.h"
 #include "app/Controls.h"
 #include "app/Startup.h"
+#include "face/Operations.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 BenchWindow::BenchWindow()
 {
-    window.WireTo(link, ports);
-    OnMainWindowCreated(window, link, ports);
+    window.WireTo(face);
+    OnMainWindowCreated(face);
     window.ShowCentred();
     HandleEventsUntil([] { return false; }, std::chrono::milliseconds(200));
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/MainWindow.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "host/Text.h"
+#include "face/Face.h"
 #include "protocol/Link.h"
 
 #include <chrono>
@@ -20,7 +21,8 @@ struct BenchWindow
     std::vector<Text> messages;
     PortDirectory ports;
     MainWindow window{[this](const Text &text) { messages.push_back(text); }};
-    Link link{window.View(), ports};
+    Link link{ports};
+    Face face{window.View(), link, ports};
 };
 
 // A control of the window by its name.

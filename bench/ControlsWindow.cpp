@@ -6,6 +6,7 @@
 #include "host/Encoding.h"
 #include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 
 #include <QApplication>
 #include <QCheckBox>

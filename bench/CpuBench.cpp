@@ -82,10 +82,10 @@ void MeasureFrame(BenchWindow &bench, QProcess &sim, int frames)
     int deviceCut = 0;
     while (shares.size() < std::size_t(frames)) {
         firstByte = false;
-        bench.link.Window.SendTextEdit->SetContent(line);
+        bench.face.View.SendTextEdit->SetContent(line);
         Find<Button>(bench.window, "SendButton")->click();
         const bool published = HandleEventsUntil([&] {
-            return firstByte && bench.link.Framer.ResponseReady == 1 && bench.link.Window.ReceiveTextEdit->Content() == echo;
+            return firstByte && bench.link.Framer.ResponseReady == 1 && bench.face.View.ReceiveTextEdit->Content() == echo;
         });
         const double wall = MsBetween(start, Clock::now());
         const double cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;

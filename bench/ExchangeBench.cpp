@@ -195,8 +195,8 @@ void MeasureRead(Simulator &sim, BareClient &bare, BenchWindow &bench, int runs,
         sim.SetConfig(config.record);
         bare.SetConfig(config.record);
         Click click = TimedClick(sim, bench, Find<Button>(bench.window, "ReadButton"), false);
-        const bool shown = bench.link.Window.Com1BaudCombo->Selection() == config.com1Baud &&
-                           bench.link.Window.TimeoutEdit->Content() == config.timeout && bench.link.LinkOpen == 1 &&
+        const bool shown = bench.face.View.Com1BaudCombo->Selection() == config.com1Baud &&
+                           bench.face.View.TimeoutEdit->Content() == config.timeout && bench.link.LinkOpen == 1 &&
                            bench.messages.empty() && click.answered && click.replyBytes.size() == 1;
         if (!shown && run > 0)
             failed.Count(click, "READ", bench.messages);
@@ -278,7 +278,7 @@ void MeasureLongLine(BenchWindow &bench, int runs)
         ConnectOrFail(bench);
     std::vector<double> held;
     for (int run = 0; run < runs; ++run) {
-        bench.link.Window.SendTextEdit->SetContent(Text(LongestTerminalLine, 'x'));
+        bench.face.View.SendTextEdit->SetContent(Text(LongestTerminalLine, 'x'));
         Clock::time_point last = Clock::now();
         double longest = 0;
         QTimer tick;
@@ -290,7 +290,7 @@ void MeasureLongLine(BenchWindow &bench, int runs)
         tick.start(2);
         Find<Button>(bench.window, "SendButton")->click();
         // The echo comes back before the next line goes.
-        HandleEventsUntil([&] { return bench.link.Window.ReceiveTextEdit->Content().rfind("echo: ", 0) == 0; },
+        HandleEventsUntil([&] { return bench.face.View.ReceiveTextEdit->Content().rfind("echo: ", 0) == 0; },
                           std::chrono::seconds(10));
         HandleEventsUntil([] { return false; }, std::chrono::milliseconds(300));
         held.push_back(longest);

@@ -9,7 +9,7 @@
 #include "Bench.h"
 #include "BenchWindow.h"
 #include "app/QtEvents.h"
-#include "host/PortFolder.h"
+#include "host/ports/PortFolder.h"
 #include "sim/PortLink.h"
 #include "sim/Pty.h"
 
@@ -111,11 +111,11 @@ void ToTool(BenchWindow &bench, int master, const Text &reply, std::chrono::micr
     });
     // As an exchange does before it sends.
     bench.link.Framer.ResponseReady = 0;
-    bench.link.Window.ReceiveTextEdit->SetContent({});
+    bench.face.View.ReceiveTextEdit->SetContent({});
     Written written;
     std::thread writer(WriteReply, master, reply, extra, std::ref(written));
     const bool seen = HandleEventsUntil(
-        [&] { return bench.link.Framer.ResponseReady == 1 && bench.link.Window.ReceiveTextEdit->Content() == reply; },
+        [&] { return bench.link.Framer.ResponseReady == 1 && bench.face.View.ReceiveTextEdit->Content() == reply; },
         std::chrono::seconds(2));
     const Clock::time_point seenAt = Clock::now();
     writer.join();

@@ -94,14 +94,14 @@ bool ParsePort(const std::string &value, int &number)
 bool ParsePorts(const std::string &value, Request &request, std::string &error)
 {
     if (value == "all" || value == "ALL") {
-        if (!request.portNumbers.empty() || request.allPorts) {
+        if (!request.PortNumbers.empty() || request.AllPorts) {
             error = "--port all takes no other port";
             return false;
         }
-        request.allPorts = true;
+        request.AllPorts = true;
         return true;
     }
-    if (request.allPorts) {
+    if (request.AllPorts) {
         error = "--port all takes no other port";
         return false;
     }
@@ -118,11 +118,11 @@ bool ParsePorts(const std::string &value, Request &request, std::string &error)
             error = "--port: \"" + name + "\" is not a port name such as COM3, nor all";
             return false;
         }
-        if (std::find(request.portNumbers.begin(), request.portNumbers.end(), number) != request.portNumbers.end()) {
+        if (std::find(request.PortNumbers.begin(), request.PortNumbers.end(), number) != request.PortNumbers.end()) {
             error = "--port: COM" + std::to_string(number) + " is given twice";
             return false;
         }
-        request.portNumbers.push_back(number);
+        request.PortNumbers.push_back(number);
         if (comma == std::string::npos)
             return true;
         start = comma + 1;
@@ -179,20 +179,20 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
     }
     const std::string &command = arguments.front();
     if (command == "--help" || command == "-h" || command == "--version") {
-        request.command = command == "--version" ? Request::Command::Version : Request::Command::Help;
+        request.Command = command == "--version" ? Request::Kind::Version : Request::Kind::Help;
         if (arguments.size() > 1) {
             error = command + " takes nothing more";
             return false;
         }
         return true;
     }
-    static const std::pair<const char *, Request::Command> commands[] = {
-        {"ports", Request::Command::Ports}, {"read", Request::Command::Read},
-        {"set", Request::Command::Set}, {"send", Request::Command::Send}, {"station", Request::Command::Station}};
+    static const std::pair<const char *, Request::Kind> commands[] = {
+        {"ports", Request::Kind::Ports}, {"read", Request::Kind::Read},
+        {"set", Request::Kind::Set}, {"send", Request::Kind::Send}, {"station", Request::Kind::Station}};
     bool known = false;
     for (const auto &[name, value] : commands) {
         if (command == name) {
-            request.command = value;
+            request.Command = value;
             known = true;
         }
     }
@@ -201,10 +201,10 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
         return false;
     }
 
-    const bool read = request.command == Request::Command::Read;
-    const bool set = request.command == Request::Command::Set;
-    const bool send = request.command == Request::Command::Send;
-    const bool station = request.command == Request::Command::Station;
+    const bool read = request.Command == Request::Kind::Read;
+    const bool set = request.Command == Request::Kind::Set;
+    const bool send = request.Command == Request::Kind::Send;
+    const bool station = request.Command == Request::Kind::Station;
     std::set<std::string> seen;
     std::vector<std::string> positional;
     for (size_t i = 1; i < arguments.size(); ++i) {
@@ -244,9 +244,9 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
                 return false;
             }
             if (option == "--json")
-                request.json = true;
+                request.Json = true;
             else
-                request.verify = false;
+                request.Verify = false;
             continue;
         }
         if (!value) {
@@ -265,19 +265,19 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
                 error = "--wait: \"" + *value + "\" is not a number of seconds from 0 to 86400";
                 return false;
             }
-            request.wait = wait;
+            request.Wait = wait;
         } else if (option == "--out") {
-            request.outFile = *value;
+            request.OutFile = *value;
         } else if (option == "--from") {
-            request.fromFile = *value;
+            request.FromFile = *value;
         } else if (option == "--log") {
-            request.logFile = *value;
-        } else if (!ApplyFieldOption(option, *value, request.changes, error)) {
+            request.LogFile = *value;
+        } else if (!ApplyFieldOption(option, *value, request.Changes, error)) {
             return false;
         }
     }
 
-    if (request.command == Request::Command::Ports) {
+    if (request.Command == Request::Kind::Ports) {
         if (!positional.empty()) {
             error = "ports takes no arguments";
             return false;
@@ -289,19 +289,19 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
             error = "unexpected argument \"" + positional.front() + "\"";
             return false;
         }
-        if (request.fromFile.empty() || request.logFile.empty()) {
+        if (request.FromFile.empty() || request.LogFile.empty()) {
             error = "station needs --from FILE and --log FILE";
             return false;
         }
-        if (request.portNumbers.empty())
-            request.allPorts = true;
+        if (request.PortNumbers.empty())
+            request.AllPorts = true;
         return true;
     }
-    if (request.portNumbers.empty() && !request.allPorts) {
+    if (request.PortNumbers.empty() && !request.AllPorts) {
         error = command + " needs --port COMn";
         return false;
     }
-    if (!request.outFile.empty() && request.SeveralPorts()) {
+    if (!request.OutFile.empty() && request.SeveralPorts()) {
         error = "--out takes one port: a file holds one device's configuration";
         return false;
     }
@@ -310,14 +310,14 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
             error = positional.empty() ? "send needs the TEXT to send" : "send takes one TEXT; quote it if it has blanks";
             return false;
         }
-        return TerminalLine(positional.front(), request.line, error);
+        return TerminalLine(positional.front(), request.Line, error);
     }
     if (!positional.empty()) {
         error = "unexpected argument \"" + positional.front() + "\"";
         return false;
     }
-    if (set && request.fromFile.empty() == request.changes.Empty()) {
-        error = request.fromFile.empty() ? "set needs --from FILE or field options (--com1 .. --com4, --timeout, --interval)"
+    if (set && request.FromFile.empty() == request.Changes.Empty()) {
+        error = request.FromFile.empty() ? "set needs --from FILE or field options (--com1 .. --com4, --timeout, --interval)"
                                          : "set takes --from FILE or field options, not both";
         return false;
     }

@@ -11,7 +11,7 @@
 // What one run of tq5520ctl is asked to do.
 struct Request
 {
-    enum class Command
+    enum class Kind
     {
         Help,
         Version,
@@ -21,25 +21,25 @@ struct Request
         Send,
         Station,
     };
-    Command command = Command::Help;
-    // The ports in the order given, each once; empty with allPorts.
-    std::vector<int> portNumbers;
+    Kind Command = Kind::Help;
+    // The ports in the order given, each once; empty with AllPorts.
+    std::vector<int> PortNumbers;
     // --port all: every port present when the run starts (for the station,
     // also those that appear while it runs).
-    bool allPorts = false;
-    bool json = false;
-    std::string outFile;
+    bool AllPorts = false;
+    bool Json = false;
+    std::string OutFile;
     // How long to keep offering the setting-mode command; none: offer it once.
-    std::optional<std::chrono::milliseconds> wait;
-    std::string fromFile;
-    std::string logFile; // the station's record of every device
-    ConfigurationChange changes;
-    bool verify = true;
-    Text line; // the terminal line for send, in the device's code page
+    std::optional<std::chrono::milliseconds> Wait;
+    std::string FromFile;
+    std::string LogFile; // the station's record of every device
+    ConfigurationChange Changes;
+    bool Verify = true;
+    Text Line; // the terminal line for send, in the device's code page
 
     // More than one device: each on its own connection, one line of result
     // per device.
-    bool SeveralPorts() const { return allPorts || portNumbers.size() > 1; }
+    bool SeveralPorts() const { return AllPorts || PortNumbers.size() > 1; }
 };
 
 extern const char *const Usage;

@@ -2,6 +2,7 @@
 
 #include "ctl/JsonObject.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 
 namespace {
 
@@ -13,15 +14,23 @@ std::string TableEntry(const std::array<Text, N> &table, int index, bool quoted)
     return quoted ? JsonQuoted(table[size_t(index)]) : table[size_t(index)];
 }
 
-std::string WrittenValue(const Configuration &config, size_t field)
+// A number as the file writes it: plain digits, 0..10000.
+std::string WrittenNumber(const Text &text)
 {
-    if (field == 8)
-        return std::to_string(config.Timeout);
-    if (field == 9)
-        return std::to_string(config.Interval);
-    if (field % 2 == 0)
-        return TableEntry(BaudTable, config.Baud[field / 2], false);
-    return TableEntry(ParityTable, config.Parity[field / 2], true);
+    const bool plain = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == Text::npos &&
+                       (text.size() == 1 || text[0] != '0');
+    return plain && std::stoi(text) <= NumberFieldMaximum ? text : "null";
+}
+
+std::string WrittenValue(const ConfigRecord &config, size_t field)
+{
+    if (field == TimeoutField)
+        return WrittenNumber(config.Timeout);
+    if (field == IntervalField)
+        return WrittenNumber(config.Interval);
+    if (IsBaudField(field))
+        return TableEntry(BaudTable, config.Channels[field], false);
+    return TableEntry(ParityTable, config.Channels[field], true);
 }
 
 int FieldIndex(const std::string &name)
@@ -72,7 +81,7 @@ std::string FieldFault(const JsonMember &member, size_t field, int &value)
 
 } // namespace
 
-std::string ConfigurationToJson(const Configuration &config, const std::string &versionUtf8)
+std::string ConfigurationToJson(const ConfigRecord &config, const std::string &versionUtf8)
 {
     std::string json = "{\n";
     for (size_t i = 0; i < FieldNames.size(); ++i) {
@@ -84,7 +93,7 @@ std::string ConfigurationToJson(const Configuration &config, const std::string &
     return json + "}\n";
 }
 
-std::string ConfigurationToJsonLine(const Configuration &config)
+std::string ConfigurationToJsonLine(const ConfigRecord &config)
 {
     std::string json = "{";
     for (size_t i = 0; i < FieldNames.size(); ++i)
@@ -92,12 +101,12 @@ std::string ConfigurationToJsonLine(const Configuration &config)
     return json + "}";
 }
 
-bool ConfigurationFromJson(const std::string &text, Configuration &config, std::string &error)
+bool ConfigurationFromJson(const std::string &text, ConfigRecord &config, std::string &error)
 {
     JsonObject object;
     if (!ReadJsonObject(text, object, error))
         return false;
-    Configuration read;
+    ConfigRecord read;
     std::array<bool, FieldNames.size()> seen{};
     for (const JsonMember &member : object.Members) {
         const std::string line = "line " + std::to_string(member.Line) + ": ";
@@ -113,11 +122,13 @@ bool ConfigurationFromJson(const std::string &text, Configuration &config, std::
             error = line + "unknown field " + JsonQuoted(member.Name);
             return false;
         }
-        const std::string fault = FieldFault(member, size_t(field), FieldValue(read, size_t(field)));
+        int value = 0;
+        const std::string fault = FieldFault(member, size_t(field), value);
         if (!fault.empty()) {
             error = line + member.Name + ": " + fault;
             return false;
         }
+        SetFieldValue(read, size_t(field), value);
         seen[size_t(field)] = true;
     }
     for (size_t i = 0; i < FieldNames.size(); ++i) {

@@ -17,13 +17,14 @@
 //     "version": "V1.2"
 //   }
 //
-// An index outside its table is written as null, which the reader refuses:
-// a configuration that could not be made sense of never reads back as a good one.
-std::string ConfigurationToJson(const Configuration &config, const std::string &versionUtf8);
+// An index outside its table, or a timeout or interval that is not a plain
+// number from 0 to 10000, is written as null, which the reader refuses: a
+// configuration that could not be made sense of never reads back as a good one.
+std::string ConfigurationToJson(const ConfigRecord &config, const std::string &versionUtf8);
 
 // The same object without the version, on one line with no line end:
 // {"com1_baud": 9600, "com1_parity": "none", ... "interval": 100}
-std::string ConfigurationToJsonLine(const Configuration &config);
+std::string ConfigurationToJsonLine(const ConfigRecord &config);
 
 // Reads a file as ConfigurationToJson writes it. All ten fields are required;
 // "version" is allowed when it is a string and is ignored; any other field is
@@ -38,4 +39,4 @@ std::string ConfigurationToJsonLine(const Configuration &config);
 //   line 3, column 18: expected ',' or '}'   (not JSON; see ReadJsonObject)
 // A field's line is the line of its name. Fields are checked in the order of
 // the file, missing ones after that in FieldNames order.
-bool ConfigurationFromJson(const std::string &text, Configuration &config, std::string &error);
+bool ConfigurationFromJson(const std::string &text, ConfigRecord &config, std::string &error);

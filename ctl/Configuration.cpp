@@ -1,5 +1,8 @@
 #include "ctl/Configuration.h"
 
+#include "host/TextHelpers.h"
+#include "protocol/ConfigRecord.h"
+
 namespace {
 
 template <size_t N>
@@ -32,32 +35,37 @@ bool ConfigurationChange::Empty() const
     return !Timeout && !Interval;
 }
 
-Configuration ConfigurationChange::AppliedTo(Configuration config) const
+ConfigRecord ConfigurationChange::AppliedTo(ConfigRecord record) const
 {
-    for (size_t k = 0; k < 4; ++k) {
-        config.Baud[k] = Baud[k].value_or(config.Baud[k]);
-        config.Parity[k] = Parity[k].value_or(config.Parity[k]);
+    const std::optional<int> changes[ConfigFieldCount] = {Baud[0], Parity[0], Baud[1], Parity[1], Baud[2],
+                                                          Parity[2], Baud[3], Parity[3], Timeout, Interval};
+    for (size_t i = 0; i < ConfigFieldCount; ++i) {
+        if (changes[i])
+            SetFieldValue(record, i, *changes[i]);
     }
-    config.Timeout = Timeout.value_or(config.Timeout);
-    config.Interval = Interval.value_or(config.Interval);
-    return config;
+    return record;
 }
 
-int &FieldValue(Configuration &config, size_t field)
+int FieldValue(const ConfigRecord &record, size_t field)
 {
-    if (field == 8)
-        return config.Timeout;
-    if (field == 9)
-        return config.Interval;
-    return field % 2 == 0 ? config.Baud[field / 2] : config.Parity[field / 2];
+    if (field == TimeoutField)
+        return TextToInt(record.Timeout);
+    if (field == IntervalField)
+        return TextToInt(record.Interval);
+    return record.Channels[field];
 }
 
-int FieldValue(const Configuration &config, size_t field)
+void SetFieldValue(ConfigRecord &record, size_t field, int value)
 {
-    return FieldValue(const_cast<Configuration &>(config), field);
+    if (field == TimeoutField)
+        record.Timeout = std::to_string(value);
+    else if (field == IntervalField)
+        record.Interval = std::to_string(value);
+    else
+        record.Channels[field] = value;
 }
 
-std::vector<std::string> DifferingFields(const Configuration &a, const Configuration &b)
+std::vector<std::string> DifferingFields(const ConfigRecord &a, const ConfigRecord &b)
 {
     std::vector<std::string> fields;
     for (size_t i = 0; i < FieldNames.size(); ++i) {

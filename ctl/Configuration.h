@@ -1,22 +1,17 @@
 #pragma once
 
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
-// A device's whole configuration. Baud and parity are indices into BaudTable
-// and ParityTable (protocol/Commands.h), per channel COM1..COM4.
-struct Configuration
-{
-    std::array<int, 4> Baud{};
-    std::array<int, 4> Parity{};
-    int Timeout = 0;  // 0..NumberFieldMaximum
-    int Interval = 0; // 0..NumberFieldMaximum
-    bool operator==(const Configuration &) const = default;
-};
+// tq5520ctl keeps a device's configuration as the engine's ConfigRecord,
+// whole: every channel field an entry of its table, the timeout and the
+// interval numbers from 0 to NumberFieldMaximum in plain decimal digits, as
+// its files, options and the window's number boxes hold them.
 
 // Some fields to change; the rest stays as the device holds it.
 struct ConfigurationChange
@@ -27,7 +22,7 @@ struct ConfigurationChange
     std::optional<int> Interval;
 
     bool Empty() const;
-    Configuration AppliedTo(Configuration config) const;
+    ConfigRecord AppliedTo(ConfigRecord record) const;
 };
 
 // The fields as the file and the messages name them, in the file's order:
@@ -36,12 +31,13 @@ inline const std::array<std::string, 10> FieldNames = {
     "com1_baud", "com1_parity", "com2_baud", "com2_parity", "com3_baud", "com3_parity",
     "com4_baud", "com4_parity", "timeout", "interval"};
 
-// Field i of FieldNames: 0..7 are the channels' baud and parity in turn.
-int &FieldValue(Configuration &config, size_t field);
-int FieldValue(const Configuration &config, size_t field);
+// Field i of FieldNames as a number: 0..7, the channels' baud rate and
+// parity in turn, as table indices; 8 and 9 the timeout and the interval.
+int FieldValue(const ConfigRecord &record, size_t field);
+void SetFieldValue(ConfigRecord &record, size_t field, int value);
 
 // Names of the fields in which a and b differ, in the file's order.
-std::vector<std::string> DifferingFields(const Configuration &a, const Configuration &b);
+std::vector<std::string> DifferingFields(const ConfigRecord &a, const ConfigRecord &b);
 
 // A baud rate or parity as written ("115200", "even") to its table index;
 // -1 when the text is not exactly a table entry.

@@ -11,15 +11,15 @@ namespace {
 
 std::string PortName(const DeviceResult &result)
 {
-    return "COM" + std::to_string(result.portNumber);
+    return "COM" + std::to_string(result.PortNumber);
 }
 
 const char *ResultWord(const DeviceResult &result)
 {
-    return result.status == 0 ? "done" : result.status > 128 ? "interrupted" : "failed";
+    return result.Status == 0 ? "done" : result.Status > 128 ? "interrupted" : "failed";
 }
 
-std::string ConfigurationOrNull(const std::optional<Configuration> &config)
+std::string ConfigurationOrNull(const std::optional<ConfigRecord> &config)
 {
     return config ? ConfigurationToJsonLine(*config) : "null";
 }
@@ -29,30 +29,30 @@ std::string ConfigurationOrNull(const std::optional<Configuration> &config)
 std::string DeviceLine(const DeviceResult &result, bool json)
 {
     if (json) {
-        const std::optional<Configuration> &config = result.left ? result.left : result.found;
+        const std::optional<ConfigRecord> &config = result.Left ? result.Left : result.Found;
         return "{\"port\": \"" + PortName(result) + "\", \"result\": \"" + ResultWord(result) +
-               "\", \"exit\": " + std::to_string(result.status) + ", \"version\": " + JsonQuoted(result.version) +
-               ", \"configuration\": " + ConfigurationOrNull(config) + ", \"message\": " + JsonQuoted(result.message) +
+               "\", \"exit\": " + std::to_string(result.Status) + ", \"version\": " + JsonQuoted(result.Version) +
+               ", \"configuration\": " + ConfigurationOrNull(config) + ", \"message\": " + JsonQuoted(result.Message) +
                "}\n";
     }
     std::string outcome = ResultWord(result);
-    if (result.status != 0)
-        outcome += " (" + std::to_string(result.status) + ")";
-    if (!result.message.empty())
-        outcome += ": " + PrintableLine(result.message);
+    if (result.Status != 0)
+        outcome += " (" + std::to_string(result.Status) + ")";
+    if (!result.Message.empty())
+        outcome += ": " + PrintableLine(result.Message);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f s",
-                  std::chrono::duration<double>(result.finished - result.started).count());
-    return PortName(result) + "\t" + (result.version.empty() ? "-" : PrintableLine(result.version)) + "\t" + outcome + "\t" +
+                  std::chrono::duration<double>(result.Finished - result.Started).count());
+    return PortName(result) + "\t" + (result.Version.empty() ? "-" : PrintableLine(result.Version)) + "\t" + outcome + "\t" +
            seconds + "\n";
 }
 
 std::string StationRecord(const DeviceResult &result, const std::string &timeUtc)
 {
     return "{\"time\": \"" + timeUtc + "\", \"port\": \"" + PortName(result) + "\", \"version\": " +
-           JsonQuoted(result.version) + ", \"found\": " + ConfigurationOrNull(result.found) +
-           ", \"left\": " + ConfigurationOrNull(result.left) + ", \"result\": \"" + ResultWord(result) +
-           "\", \"exit\": " + std::to_string(result.status) + ", \"message\": " + JsonQuoted(result.message) + "}\n";
+           JsonQuoted(result.Version) + ", \"found\": " + ConfigurationOrNull(result.Found) +
+           ", \"left\": " + ConfigurationOrNull(result.Left) + ", \"result\": \"" + ResultWord(result) +
+           "\", \"exit\": " + std::to_string(result.Status) + ", \"message\": " + JsonQuoted(result.Message) + "}\n";
 }
 
 std::string UtcNow()

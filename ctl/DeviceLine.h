@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ctl/DeviceCommands.h"
+#include "ctl/DeviceWork.h"
 
 #include <string>
 

@@ -1,11 +1,12 @@
 #include "ctl/EachPort.h"
 
-#include "ctl/DeviceCommands.h"
+#include "ctl/DeviceWork.h"
 #include "ctl/DeviceLine.h"
 #include "ctl/Interruptions.h"
 #include "ctl/Printable.h"
+#include "host/Notice.h"
 #include "host/HandleWait.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "host/WatchedEvents.h"
 
 #include <algorithm>
@@ -54,19 +55,19 @@ std::string PortNames(const std::vector<int> &numbers)
     return names;
 }
 
-int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDirectory &ports, WaitHandle interruptions,
+int RunOnEachPort(const Request &request, const ConfigRecord &fromFile, PortDirectory &ports, WaitHandle interruptions,
                   std::ostream &out, std::ostream &err)
 {
     std::map<int, std::string> leftOut;
-    const std::vector<int> numbers = request.allPorts ? PortsForAll(ports, false, &leftOut) : request.portNumbers;
+    const std::vector<int> numbers = request.AllPorts ? PortsForAll(ports, false, &leftOut) : request.PortNumbers;
     for (const auto &[number, why] : leftOut)
         err << "tq5520ctl: " << why << "\n";
     if (numbers.empty()) {
         err << "tq5520ctl: no serial port is present\n";
         return PortUnavailable;
     }
-    if (request.wait) {
-        err << "tq5520ctl: waiting up to " << request.wait->count() / 1000.0 << " s for the devices on "
+    if (request.Wait) {
+        err << "tq5520ctl: waiting up to " << request.Wait->count() / 1000.0 << " s for the devices on "
             << PortNames(numbers) << "; they may be switched on now\n" << std::flush;
     }
 
@@ -90,11 +91,11 @@ int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDir
     // before anything is sent to it, the others go on.
     const auto noThread = [](int number, const std::system_error &error) {
         DeviceResult result;
-        result.portNumber = number;
-        result.status = DeviceFailed;
-        result.message = "COM" + std::to_string(number) + " is left out: no thread could be made for it (" +
+        result.PortNumber = number;
+        result.Status = DeviceFailed;
+        result.Message = "COM" + std::to_string(number) + " is left out: no thread could be made for it (" +
                          error.what() + ")";
-        result.started = result.connected = result.finished = std::chrono::steady_clock::now();
+        result.Started = result.Connected = result.Finished = std::chrono::steady_clock::now();
         return result;
     };
     std::vector<std::thread> threads;
@@ -137,8 +138,8 @@ int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDir
             taken.swap(results);
         }
         for (const DeviceResult &result : taken) {
-            out << DeviceLine(result, request.json) << std::flush;
-            status = std::max(status, result.status);
+            out << DeviceLine(result, request.Json) << std::flush;
+            status = std::max(status, result.Status);
         }
         reported += taken.size();
     }

@@ -2,7 +2,7 @@
 
 #include "ctl/Arguments.h"
 #include "ctl/Configuration.h"
-#include "host/Notice.h"
+#include "host/WaitHandle.h"
 
 #include <map>
 #include <ostream>
@@ -19,7 +19,7 @@ struct ComPortEntry;
 // setting mode is still sent back to working mode. A port for which no
 // thread can be made fails alone. The exit status: 0 when every device is
 // done, else the highest status of one that failed.
-int RunOnEachPort(const Request &request, const Configuration &fromFile, PortDirectory &ports, WaitHandle interruptions,
+int RunOnEachPort(const Request &request, const ConfigRecord &fromFile, PortDirectory &ports, WaitHandle interruptions,
                   std::ostream &out, std::ostream &err);
 
 // The ports that all stands for in a list, in list order, each once: every

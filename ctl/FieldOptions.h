@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ctl/Configuration.h"
+#include "protocol/ConfigRecord.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/Notice.h"
+#include "host/WaitHandle.h"
 
 // The signals that end tq5520ctl: SIGINT, SIGTERM, SIGHUP and SIGQUIT (which
 // would otherwise end it with a core dump). One ignored at

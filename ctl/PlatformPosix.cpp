@@ -1,6 +1,6 @@
 #include "ctl/Platform.h"
 
-#include "host/PortFolder.h"
+#include "host/ports/PortFolder.h"
 
 #include <cstdio>
 

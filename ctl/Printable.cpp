@@ -1,5 +1,8 @@
 #include "ctl/Printable.h"
 
+#include "host/Encoding.h"
+#include "host/Utf8.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -61,4 +64,23 @@ std::string Printable(const std::string &utf8)
 std::string PrintableLine(const std::string &utf8)
 {
     return Escaped(utf8, true);
+}
+
+std::string DeviceText(const Text &bytes)
+{
+    std::string shown;
+    std::u16string plain;
+    for (const char16_t c : GbkToUtf16(bytes)) {
+        const bool control = c < 0x20 && c != u'\r' && c != u'\n' && c != u'\t';
+        if (!control && c != 0x7F && (c < 0x80 || c >= 0xA0)) {
+            plain.push_back(c);
+            continue;
+        }
+        shown += Utf16ToUtf8(plain);
+        plain.clear();
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, control ? "\\x%02X" : "\\u%04X", unsigned(c));
+        shown += escaped;
+    }
+    return shown + Utf16ToUtf8(plain);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/Text.h"
+
 #include <string>
 
 // UTF-8 text as the terminal may be given it: control characters (C0, DEL,
@@ -10,3 +12,8 @@ std::string Printable(const std::string &utf8);
 
 // The same kept on one line: CR and LF as \r and \n.
 std::string PrintableLine(const std::string &utf8);
+
+// A device's GBK text for the terminal, in UTF-8: control characters other
+// than the line ends and tabs as \xHH, the C1 ones as \u00HH, so that a
+// device cannot send the terminal escape sequences.
+std::string DeviceText(const Text &gbk);

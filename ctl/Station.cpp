@@ -1,12 +1,13 @@
 #include "ctl/Station.h"
 
-#include "ctl/DeviceCommands.h"
+#include "ctl/DeviceWork.h"
 #include "ctl/DeviceLine.h"
 #include "ctl/EachPort.h"
 #include "ctl/Files.h"
 #include "ctl/Interruptions.h"
+#include "host/Notice.h"
 #include "host/HandleWait.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "host/WatchedEvents.h"
 
 #include <algorithm>
@@ -35,12 +36,12 @@ constexpr auto ListAgain = 2s;
 class Station
 {
 public:
-    Station(const Request &request, const Configuration &fromFile, PortDirectory &ports, AppendFile &log)
+    Station(const Request &request, const ConfigRecord &fromFile, PortDirectory &ports, AppendFile &log)
         : m_request(request), m_fromFile(fromFile), m_ports(ports), m_log(log)
     {
-        m_request.command = Request::Command::Station;
+        m_request.Command = Request::Kind::Station;
         // Offered on and on; the hour only bounds one round.
-        m_request.wait = std::chrono::hours(1);
+        m_request.Wait = std::chrono::hours(1);
     }
 
     ~Station()
@@ -154,19 +155,19 @@ private:
         while (!m_stopping) {
             std::ostringstream messages;
             const DeviceResult result = WorkOnDevice(m_request, number, m_fromFile, m_ports, stop, nullptr, messages);
-            if (!result.enteredSettingMode && !result.refused) {
+            if (!result.EnteredSettingMode && !result.Refused) {
                 // No device came, or the port is not there (now), or
                 // another program has it. Taken unasked (--port all), a port
                 // that went away is taken again by the list when it is back:
                 // its thread ends.
-                if (result.status == PortUnavailable && result.portMissing && m_request.allPorts) {
+                if (result.Status == PortUnavailable && result.PortMissing && m_request.AllPorts) {
                     Say(false, "tq5520ctl: " + name + " is gone; it joins again when it is back\n");
                     const std::lock_guard lock(m_mutex);
                     m_gone.insert(number);
                     return;
                 }
-                if (result.status == PortUnavailable) {
-                    const std::string why = result.portMissing ? name + " is gone" : result.message;
+                if (result.Status == PortUnavailable) {
+                    const std::string why = result.PortMissing ? name + " is gone" : result.Message;
                     if (away != why)
                         Say(false, "tq5520ctl: " + why + "; it is offered again when it is back\n");
                     away = why;
@@ -183,33 +184,33 @@ private:
             // recorded once, not at every offer: one that still refuses
             // answers the first offer after the hold-off, one that answers
             // after offers met silence was switched on again.
-            const bool refusedAgain = result.refused && refusalRecorded && result.lastOffer - result.started < 1s;
-            refusalRecorded = result.refused;
+            const bool refusedAgain = result.Refused && refusalRecorded && result.LastOffer - result.Started < 1s;
+            refusalRecorded = result.Refused;
             if (refusedAgain) {
-                Pause(result.connected + HoldOff);
+                Pause(result.Connected + HoldOff);
                 continue;
             }
             DeviceResult device = result;
             // Its seconds count from the offer it took, not from when the port began offering.
-            device.started = result.lastOffer;
+            device.Started = result.LastOffer;
             std::string error;
             bool recorded = false;
             {
                 const std::lock_guard lock(m_logMutex);
                 recorded = m_log.Append(StationRecord(device, UtcNow()), error);
             }
-            Say(true, DeviceLine(device, false), device.status != Done);
+            Say(true, DeviceLine(device, false), device.Status != Done);
             if (!recorded) {
                 Say(false, "tq5520ctl: the record of the device on " + name + " could not be written (" + error +
                                "); the station stops\n", true);
                 Stop(0);
             }
-            Pause(result.connected + HoldOff);
+            Pause(result.Connected + HoldOff);
         }
     }
 
     Request m_request;
-    const Configuration &m_fromFile;
+    const ConfigRecord &m_fromFile;
     PortDirectory &m_ports;
     AppendFile &m_log;
     std::mutex m_logMutex;
@@ -228,17 +229,17 @@ private:
 
 } // namespace
 
-int RunStation(const Request &request, const Configuration &fromFile, PortDirectory &ports, WaitHandle interruptions,
+int RunStation(const Request &request, const ConfigRecord &fromFile, PortDirectory &ports, WaitHandle interruptions,
                std::ostream &out, std::ostream &err)
 {
     AppendFile log;
     std::string error;
-    if (!log.Open(request.logFile, error)) {
-        err << "tq5520ctl: " << request.logFile << ": cannot be written: " << error << "\n";
+    if (!log.Open(request.LogFile, error)) {
+        err << "tq5520ctl: " << request.LogFile << ": cannot be written: " << error << "\n";
         return BadInput;
     }
     if (log.CutOff() > 0)
-        err << "tq5520ctl: " << request.logFile << " ended in a partial record (" << log.CutOff()
+        err << "tq5520ctl: " << request.LogFile << " ended in a partial record (" << log.CutOff()
             << " bytes, left by a run that could not finish it), which was cut off\n";
     // From here on a device may enter setting mode: a signal must not end
     // the program before it is sent back.
@@ -247,7 +248,7 @@ int RunStation(const Request &request, const Configuration &fromFile, PortDirect
     // Unasked, setting mode is offered only on serial adapters and links:
     // never to a console, nor to whatever a built-in port has on it.
     std::map<int, std::string> leftOut;
-    const std::vector<int> first = request.allPorts ? PortsForAll(ports, true, &leftOut) : request.portNumbers;
+    const std::vector<int> first = request.AllPorts ? PortsForAll(ports, true, &leftOut) : request.PortNumbers;
     for (const auto &[number, why] : leftOut)
         err << "tq5520ctl: " << why << "\n";
     std::vector<int> taken;
@@ -257,7 +258,7 @@ int RunStation(const Request &request, const Configuration &fromFile, PortDirect
     }
     const std::string names = PortNames(taken);
     err << "tq5520ctl: station on " << (names.empty() ? "no port yet" : names)
-        << (request.allPorts ? " and every serial adapter that appears" : "") << ", records to " << request.logFile
+        << (request.AllPorts ? " and every serial adapter that appears" : "") << ", records to " << request.LogFile
         << "; switch the devices on, Ctrl-C ends it\n" << std::flush;
 
     bool failed = false;
@@ -275,7 +276,7 @@ int RunStation(const Request &request, const Configuration &fromFile, PortDirect
         if (Clock::now() < listed + ListAgain)
             continue;
         listed = Clock::now();
-        if (request.allPorts) {
+        if (request.AllPorts) {
             station.Reap();
             std::map<int, std::string> now;
             for (const int number : PortsForAll(ports, true, &now)) {

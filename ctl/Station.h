@@ -2,7 +2,7 @@
 
 #include "ctl/Arguments.h"
 #include "ctl/Configuration.h"
-#include "host/Notice.h"
+#include "host/WaitHandle.h"
 
 #include <ostream>
 
@@ -21,5 +21,5 @@ class PortDirectory;
 // written. An interruption finishes the devices in hand (those that have the
 // setting-mode command); then 0 when every device was done, else 1 (also when
 // a record could not be written, which stops the station).
-int RunStation(const Request &request, const Configuration &fromFile, PortDirectory &ports, WaitHandle interruptions,
+int RunStation(const Request &request, const ConfigRecord &fromFile, PortDirectory &ports, WaitHandle interruptions,
                std::ostream &out, std::ostream &err);

@@ -5,7 +5,7 @@
 #include "ctl/DeviceCommands.h"
 #include "ctl/Interruptions.h"
 #include "ctl/Platform.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -30,11 +30,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tq5520ctl: %s\nSee tq5520ctl --help.\n", error.c_str());
         return BadInput;
     }
-    switch (request.command) {
-    case Request::Command::Help:
+    switch (request.Command) {
+    case Request::Kind::Help:
         std::fputs(Usage, stdout);
         return std::fflush(stdout) == 0 ? Done : DeviceFailed;
-    case Request::Command::Version:
+    case Request::Kind::Version:
         std::printf("tq5520ctl %s\n", TQ5520_VERSION);
         return std::fflush(stdout) == 0 ? Done : DeviceFailed;
     default:
@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     }
     TellWhatThePortListLeavesOut();
     PortDirectory ports;
-    if (request.command == Request::Command::Ports) {
+    if (request.Command == Request::Kind::Ports) {
         const ExitStatus status = ListPorts(ports, std::cout);
         if (!std::cout.flush()) {
             std::fprintf(stderr, "tq5520ctl: the list could not be written: %s\n", std::strerror(errno));

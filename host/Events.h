@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/Notice.h"
+#include "host/WaitHandle.h"
 
 #include <chrono>
 #include <functional>

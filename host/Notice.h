@@ -1,9 +1,6 @@
 #pragma once
 
-#include <cstdint>
-
-// A descriptor on POSIX, a HANDLE on Windows: what a thread waits on.
-using WaitHandle = std::intptr_t;
+#include "host/WaitHandle.h"
 
 // One thread telling another that something waits for it: a pipe on POSIX,
 // an event object on Windows. The waiting side watches Handle(), which

@@ -15,9 +15,11 @@ ControlLayout LabelAt(const char *name, const char *parent, int x, int y, int w,
     return c;
 }
 
-ControlLayout ButtonAt(const char *name, const char *parent, int x, int y, int w, int h, Text caption, int font = 16)
+ControlLayout ButtonAt(const char *name, const char *parent, int x, int y, int w, int h, Text caption, Routine clicked,
+                       int font = 16)
 {
     ControlLayout c{name, ControlKind::Button, parent, x, y, w, h, std::move(caption)};
+    c.Clicked = clicked;
     c.FontPixels = font;
     c.TabStop = true;
     c.Align = TextAlign::Centre;
@@ -25,9 +27,11 @@ ControlLayout ButtonAt(const char *name, const char *parent, int x, int y, int w
 }
 
 // A number box: centred, digits and minus typed, no longer than a reply's field.
-ControlLayout NumberBoxAt(const char *name, const char *parent, int x, int y, int w, int h, EditBorder border)
+ControlLayout NumberBoxAt(const char *name, const char *parent, int x, int y, int w, int h, EditBorder border,
+                          Routine changed = Routine::None)
 {
     ControlLayout c{name, ControlKind::Edit, parent, x, y, w, h, {}};
+    c.ContentChanged = changed;
     c.Align = TextAlign::Centre;
     c.Border = border;
     c.TabStop = true;
@@ -72,6 +76,10 @@ std::array<ControlLayout, 37> BuildLayout()
     version.Enabled = false;
     version.LongestInput = 0;
 
+    ControlLayout ports = ComboAt("PortCombo", top, 80, 18, 88, 32, ComboItems::Ports);
+    ports.ListOpening = Routine::RefreshPortList;
+    ports.ItemChosen = Routine::OnPortSelected;
+
     ControlLayout addCr{"AddCrCheck", ControlKind::Check, terminal, 352, 20, 96, 24, "ADD <CR>  "};
     addCr.FontPixels = 13;
     addCr.TabStop = true;
@@ -83,8 +91,8 @@ std::array<ControlLayout, 37> BuildLayout()
         LabelAt("VersionLabel", nullptr, 400, 56, 64, 32, "Version "),
         version,
         LabelAt("PortLabel", top, 16, 20, 56, 24, "PORT    "),
-        ComboAt("PortCombo", top, 80, 18, 88, 32, ComboItems::Ports),
-        ButtonAt("ConnButton", top, 176, 16, 64, 32, "CONN"),
+        ports,
+        ButtonAt("ConnButton", top, 176, 16, 64, 32, "CONN", Routine::ToggleConnection),
         FrameAt("TopFrame", 32, 40, 264, 64),
         LabelAt("Com1BaudLabel", settings, 40, 16, 104, 32, "COM1 BAUD   "),
         ComboAt("Com1BaudCombo", settings, 152, 16, 88, 32, ComboItems::Baud),
@@ -98,12 +106,12 @@ std::array<ControlLayout, 37> BuildLayout()
         ComboAt("Com3BaudCombo", settings, 152, 208, 88, 32, ComboItems::Baud),
         LabelAt("Com3ParityLabel", settings, 40, 256, 104, 32, "COM3 PARITY "),
         ComboAt("Com3ParityCombo", settings, 152, 256, 88, 32, ComboItems::Parity),
-        ButtonAt("ReadButton", settings, 328, 208, 64, 32, "READ"),
-        ButtonAt("SetButton", settings, 408, 208, 64, 32, "SET "),
+        ButtonAt("ReadButton", settings, 328, 208, 64, 32, "READ", Routine::OnReadClicked),
+        ButtonAt("SetButton", settings, 408, 208, 64, 32, "SET ", Routine::OnSetClicked),
         LabelAt("IntervalLabel", settings, 296, 160, 88, 32, "INTERVAL  "),
-        NumberBoxAt("IntervalEdit", settings, 384, 160, 88, 32, EditBorder::Sunken),
+        NumberBoxAt("IntervalEdit", settings, 384, 160, 88, 32, EditBorder::Sunken, Routine::OnIntervalChanged),
         LabelAt("TimeoutLabel", settings, 296, 112, 88, 32, " TIMEOUT  "),
-        NumberBoxAt("TimeoutEdit", settings, 384, 112, 88, 32, EditBorder::Sunken),
+        NumberBoxAt("TimeoutEdit", settings, 384, 112, 88, 32, EditBorder::Sunken, Routine::OnTimeoutChanged),
         LabelAt("Com4ParityLabel", settings, 272, 64, 104, 32, "COM4 PARITY "),
         ComboAt("Com4ParityCombo", settings, 384, 64, 88, 32, ComboItems::Parity),
         LabelAt("Com4BaudLabel", settings, 272, 16, 104, 32, "COM4 BAUD   "),
@@ -111,7 +119,7 @@ std::array<ControlLayout, 37> BuildLayout()
         FrameAt("SettingsFrame", 32, 120, 520, 304),
         addCr,
         FrameAt("TerminalFrame", 40, 440, 520, 96),
-        ButtonAt("SendButton", terminal, 448, 40, 64, 32, "SEND", 15),
+        ButtonAt("SendButton", terminal, 448, 40, 64, 32, "SEND", Routine::OnSendClicked, 15),
         LabelAt("SendDataLabel", terminal, 16, 16, 72, 30, "Send data "),
         // What the user enters goes out on the line whole and soon.
         TextBoxAt("SendTextEdit", terminal, 96, 16, 248, 30, LongestTerminalLine),

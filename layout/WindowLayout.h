@@ -25,6 +25,19 @@ enum class ComboItems {
     Ports,  // COM1 .. COM9 with the values 1 .. 9, COM3 selected; replaced once the window exists
 };
 
+// The routines the window's events run (face/Routines.h).
+enum class Routine {
+    None,
+    RefreshPortList,
+    OnPortSelected,
+    ToggleConnection,
+    OnReadClicked,
+    OnSetClicked,
+    OnSendClicked,
+    OnIntervalChanged,
+    OnTimeoutChanged,
+};
+
 struct ControlLayout
 {
     const char *Name;   // the name the code and the tests know the control by
@@ -45,6 +58,12 @@ struct ControlLayout
     // What the user types or pastes is cut to this many bytes; 0: no limit.
     std::size_t LongestInput = 0;
     ComboItems Items = ComboItems::None;
+    // What its events run: a button's click, an edit box's change of
+    // content, a drop-down list about to drop down and an item chosen from it.
+    Routine Clicked = Routine::None;
+    Routine ContentChanged = Routine::None;
+    Routine ListOpening = Routine::None;
+    Routine ItemChosen = Routine::None;
 };
 
 struct WindowSettings

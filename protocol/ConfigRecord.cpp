@@ -2,9 +2,24 @@
 
 #include "protocol/Commands.h"
 #include "protocol/Parsing.h"
-#include "protocol/ToolWindow.h"
+#include "host/TextHelpers.h"
 
 #include <vector>
+
+namespace {
+
+template <std::size_t N>
+Text Entry(const std::array<Text, N> &table, int index)
+{
+    return index >= 0 && std::size_t(index) < N ? table[std::size_t(index)] : Text();
+}
+
+} // namespace
+
+Text ChannelText(std::size_t field, int index)
+{
+    return IsBaudField(field) ? Entry(BaudTable, index) : Entry(ParityTable, index);
+}
 
 std::optional<ConfigRecord> ParseConfigRecord(const Text &reply)
 {
@@ -32,50 +47,12 @@ Text BuildSetCommand(const ConfigRecord &record)
     return command;
 }
 
-void ShowConfiguration(const ToolWindow &window, const ConfigRecord &record)
+Text ClampedNumber(const Text &text)
 {
-    const std::array<ComboControl *, ChannelFieldCount> combos = ChannelCombos(window);
-    for (std::size_t i = 0; i < combos.size(); ++i)
-        combos[i]->SetSelection(record.Channels[i]);
-    // Each write runs the box's clamp before it returns.
-    window.TimeoutEdit->SetContent(record.Timeout);
-    window.IntervalEdit->SetContent(record.Interval);
-}
-
-ConfigRecord ShownConfiguration(const ToolWindow &window)
-{
-    ConfigRecord record;
-    const std::array<ComboControl *, ChannelFieldCount> combos = ChannelCombos(window);
-    for (std::size_t i = 0; i < combos.size(); ++i)
-        record.Channels[i] = combos[i]->Selection();
-    record.Timeout = window.TimeoutEdit->Content();
-    record.Interval = window.IntervalEdit->Content();
-    return record;
-}
-
-bool ParseConfigReply(const ToolWindow &window, const Text &reply)
-{
-    const std::optional<ConfigRecord> record = ParseConfigRecord(reply);
-    if (record)
-        ShowConfiguration(window, *record);
-    return record.has_value();
-}
-
-Text BuildSetCommand(const ToolWindow &window)
-{
-    return BuildSetCommand(ShownConfiguration(window));
-}
-
-void FillChannelCombos(const ToolWindow &window)
-{
-    const std::array<ComboControl *, ChannelFieldCount> combos = ChannelCombos(window);
-    for (std::size_t i = 0; i < combos.size(); ++i) {
-        if (IsBaudField(i)) {
-            for (const Text &item : BaudTable)
-                combos[i]->AddItem(item);
-        } else {
-            for (const Text &item : ParityTable)
-                combos[i]->AddItem(item);
-        }
-    }
+    const int32_t value = TextToInt(text);
+    if (value < 0)
+        return "0";
+    if (value > NumberFieldMaximum)
+        return std::to_string(NumberFieldMaximum);
+    return text;
 }

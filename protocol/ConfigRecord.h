@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <optional>
 
-struct ToolWindow;
-
 // The device's configuration as it travels on the line: ten fields in this
 // order. The channel fields come first, COM1 baud rate, COM1 parity, COM2
 // baud rate, ... COM4 parity; then the timeout and the polling interval.
@@ -16,11 +14,21 @@ constexpr std::size_t ConfigFieldCount = ChannelFieldCount + 2;
 constexpr std::size_t TimeoutField = ChannelFieldCount;
 constexpr std::size_t IntervalField = ChannelFieldCount + 1;
 
+// The values a channel field can take, in this order; an index into a table
+// is also the item's index in the window's box for the field.
+inline const std::array<Text, 9> BaudTable = {
+    "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400"};
+inline const std::array<Text, 3> ParityTable = {"none", "odd", "even"};
+
 // A baud-rate field is followed by its channel's parity field.
 constexpr bool IsBaudField(std::size_t field)
 {
     return field < ChannelFieldCount && field % 2 == 0;
 }
+
+// The table text of a channel field's index (BaudTable for a baud-rate
+// field, ParityTable for a parity field); empty for an index outside it.
+Text ChannelText(std::size_t field, int index);
 
 struct ConfigRecord
 {
@@ -43,16 +51,6 @@ std::optional<ConfigRecord> ParseConfigRecord(const Text &reply);
 // sent empty; values are not judged: that is the device's business.
 Text BuildSetCommand(const ConfigRecord &record);
 
-// Moves a record between the window and the value. Showing writes the eight
-// channel boxes in field order, then the timeout box, then the interval box;
-// each number box clamps its value inside its write.
-void ShowConfiguration(const ToolWindow &window, const ConfigRecord &record);
-ConfigRecord ShownConfiguration(const ToolWindow &window);
-
-// Writes a configuration reply onto the window, as READ does; false, and
-// nothing written, for a reply with fewer than ten fields.
-bool ParseConfigReply(const ToolWindow &window, const Text &reply);
-// The configuration-write command for the window as it is now.
-Text BuildSetCommand(const ToolWindow &window);
-// Gives the eight channel boxes their items: the baud rates, or the parities.
-void FillChannelCombos(const ToolWindow &window);
+// A timeout's or interval's text held to 0..10000 by its leading number, as
+// the window's number boxes hold it: "0" below, "10000" above, else unchanged.
+Text ClampedNumber(const Text &text);

@@ -3,10 +3,9 @@
 #include "host/Delay.h"
 #include "protocol/Commands.h"
 
-Link::Link(ToolWindow window, PortDirectory &ports)
-    : Window(std::move(window))
-    , SerialPort(ports)
-    , Framer([this](const Text &reply) { Window.ReceiveTextEdit->SetContent(reply); })
+Link::Link(PortDirectory &ports)
+    : SerialPort(ports)
+    , Framer([this](const Text &reply) { Listeners.ReplyFramed(reply); })
 {
     SerialPort.DataReceived.Add([this](int byte) {
         if (!Closing)
@@ -31,25 +30,9 @@ void BeginClosing(Link &link)
     link.Closing = true;
 }
 
-void ShowMessage(Link &link, Operation operation, Outcome outcome)
-{
-    const Text text = MessageFor(operation, outcome);
-    if (!text.empty() && !link.Closing)
-        link.Window.ShowInfo(text);
-}
-
 void Wait(Link &link, int milliseconds)
 {
     Delay(milliseconds, &link.Closing);
-}
-
-void OnPortSelected(Link &link)
-{
-    const int index = link.Window.PortCombo->Selection();
-    link.SerialPort.SetPortNumber(link.Window.PortCombo->ItemValue(index));
-    if (!link.LinkOpen)
-        return;
-    ReopenPort(link);
 }
 
 void CloseLink(Link &link)
@@ -60,7 +43,7 @@ void CloseLink(Link &link)
         link.HoldsPort = false;
     }
     link.LinkOpen = false;
-    link.Window.ConnButton->SetCaption("CONN");
+    link.Listeners.LinkClosed();
 }
 
 Outcome ReopenPort(Link &link)
@@ -72,7 +55,7 @@ Outcome ReopenPort(Link &link)
         return Outcome::Closing;
     if (link.SerialPort.Open())
         return Outcome::Done;
-    ShowMessage(link, Operation::Reopen, Outcome::ReopenFailed);
+    link.Listeners.ReopenFailed();
     CloseLink(link);
     return Outcome::ReopenFailed;
 }
@@ -81,8 +64,7 @@ bool SendCommand(Link &link, const Text &command)
 {
     if (link.Closing)
         return false;
-    link.Window.SendTextEdit->SetContent(command);
-    link.Window.ReceiveTextEdit->SetContent("");
+    link.Listeners.CommandSent(command);
     const bool sent = link.SerialPort.Send(command);
     // The device enters or leaves setting mode once the command has gone out
     // whole; its answer, or its silence, tells nothing more.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "protocol/ConfigRecord.h"
+#include "protocol/LinkListener.h"
 #include "protocol/Outcome.h"
-#include "protocol/ToolWindow.h"
 #include "serial/ReplyFramer.h"
 #include "serial/SerialPortUnit.h"
 
@@ -12,20 +12,21 @@
 
 class PortDirectory;
 
-// The tool's link to one device: the window it shows its work on, the serial
-// port with the framer that turns what arrives into replies, and what the
-// link knows of the device. Every routine of the protocol works on one Link;
-// it lives as long as the window. Links share nothing, so several can run at
-// once, each on its own thread.
+// The tool's link to one device: the serial port with the framer that turns
+// what arrives into replies, what the link knows of the device, and who is
+// told what happens on it. Every operation on the device works on one Link;
+// a window's lives as long as the window. Links share nothing, so several
+// can run at once, each on its own thread.
 class Link
 {
 public:
     // Port numbers are looked up in ports, which must outlive the link.
-    Link(ToolWindow window, PortDirectory &ports);
+    explicit Link(PortDirectory &ports);
     Link(const Link &) = delete;
     Link &operator=(const Link &) = delete;
 
-    const ToolWindow Window;
+    // Told what happens on the link.
+    LinkListeners Listeners;
     SerialPortUnit SerialPort;
     ReplyFramer Framer;
 
@@ -70,26 +71,18 @@ void SetLineSettings(Link &link);
 // The window has begun to close: an operation in progress unwinds.
 void BeginClosing(Link &link);
 
-// Shows the message for how an operation ended in the information box;
-// nothing when there is none or the window is closing.
-void ShowMessage(Link &link, Operation operation, Outcome outcome);
-
 // Waits on the GUI thread, handling events; ends at once when closing.
 void Wait(Link &link, int milliseconds);
 
-// Item-selected handler of PortCombo: store the chosen port; reopen at once
-// while connected.
-void OnPortSelected(Link &link);
-
-// Drops the connection: port closed and no longer held, LinkOpen cleared,
-// "CONN" on ConnButton.
+// Drops the connection: port closed and no longer held, LinkOpen cleared;
+// told as LinkClosed.
 void CloseLink(Link &link);
 
-// Close, wait 200 ms, open. A failed open shows "串口CONN失败" and drops the
-// connection: ReopenFailed. Closing when the window closed meanwhile.
+// Close, wait 200 ms, open. A failed open is told (ReopenFailed) and drops
+// the connection: ReopenFailed. Closing when the link began closing meanwhile.
 Outcome ReopenPort(Link &link);
 
-// Shows the command in SendTextEdit, empties ReceiveTextEdit and sends it.
+// Tells the command (CommandSent) and sends it.
 // False when it did not go out whole. The setting-mode command, sent whole,
 // sets link.MayBeInSettingMode; the working-mode command, sent whole, ends it
 // and link.InSettingMode.

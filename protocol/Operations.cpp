@@ -1,79 +1,131 @@
 #include "protocol/Operations.h"
 
 #include "protocol/Commands.h"
-#include "protocol/ConfigRecord.h"
-#include "protocol/Connection.h"
 #include "protocol/Link.h"
+#include "protocol/Parsing.h"
 
 namespace {
 
-// Connects first when needed: Done when connected, with the button showing
-// its busy caption and the action buttons disabled; otherwise the
-// connection has said why.
-Outcome BeginOperation(Link &link, ButtonControl *button, const Text &busyCaption)
-{
-    const Outcome connected = EnsureConnected(link);
-    if (!link.LinkOpen)
-        return connected == Outcome::Done ? Outcome::Closing : connected;
-    if (link.Closing)
-        return Outcome::Closing;
-    button->SetCaption(busyCaption);
-    DisableButtons(link);
-    return Outcome::Done;
-}
+// While the device may be about to be powered on, the setting-mode command is
+// offered at this many 20-ms steps, so that its first five seconds are hit.
+constexpr int OfferingSteps = 25;
 
-// READ and SET end alike: without a reply the tool says so and drops the
-// connection; with any reply the buttons come back.
-Outcome EndOperation(Link &link, Operation operation, Outcome outcome, ButtonControl *button, const Text &idleCaption)
+// Tells a step's beginning and its end around it.
+template <typename Work>
+Outcome Told(Link &link, Step step, Work work)
 {
-    if (outcome == Outcome::Done) {
-        EnableButtons(link);
-        button->SetCaption(idleCaption);
-    } else {
-        ShowMessage(link, operation, outcome);
-        ResetToIdle(link);
-    }
+    link.Listeners.StepBegan(step);
+    const Outcome outcome = work();
+    link.Listeners.StepEnded(step, outcome);
     return outcome;
 }
 
 } // namespace
 
-Outcome OnReadClicked(Link &link)
+Outcome OpenPort(Link &link)
 {
-    const Outcome begun = BeginOperation(link, link.Window.ReadButton, "READ  ");
-    if (begun != Outcome::Done)
-        return begun;
-    return EndOperation(link, Operation::Read, ReadConfiguration(link), link.Window.ReadButton, "READ");
+    return Told(link, Step::OpenPort, [&link] {
+        link.SerialPort.Close();
+        Wait(link, 200);
+        if (link.Closing)
+            return Outcome::Closing;
+        // The port is held from here until the connection is dropped.
+        if (!link.HoldsPort)
+            link.HoldsPort = link.SerialPort.Hold();
+        return link.HoldsPort && link.SerialPort.Open() ? Outcome::Done : Outcome::PortNotOpen;
+    });
 }
 
-Outcome OnSetClicked(Link &link)
+HandshakeOutcome Handshake(Link &link)
 {
-    const Outcome begun = BeginOperation(link, link.Window.SetButton, "\xC9\xE8\xD6\xC3\xD6\xD0"); // "设置中"
-    if (begun != Outcome::Done)
-        return begun;
+    link.Version.clear();
 
-    // Composed after the reopen: an edit made during the 200 ms pause still goes out.
+    const Outcome entered = EnterSettingMode(link);
+    if (entered != Outcome::Done)
+        return {entered, entered};
+
     Text reply;
-    const Outcome outcome = RunExchange(link, [&link] { return BuildSetCommand(ShownConfiguration(link.Window)); }, reply);
-    return EndOperation(link, Operation::Set, outcome, link.Window.SetButton, "SET ");
+    const Outcome version =
+        Told(link, Step::Version, [&link, &reply] { return RunExchange(link, VersionCommand, reply); });
+    if (version != Outcome::Done)
+        return {version, version};
+    link.Version = reply;
+    link.Listeners.VersionRead(reply);
+
+    return {Outcome::Done, ReadConfiguration(link)};
 }
 
-Outcome OnSendClicked(Link &link)
+Outcome EnterSettingMode(Link &link)
 {
-    const Outcome begun = BeginOperation(link, link.Window.SendButton, "\xB7\xA2\xCB\xCD\xD6\xD0"); // "发送中"
-    if (begun != Outcome::Done)
-        return begun;
+    return Told(link, Step::EnterSetting, [&link] {
+        for (;;) {
+            const bool offering = std::chrono::steady_clock::now() < link.OfferSettingUntil;
+            Text reply;
+            const Outcome outcome =
+                RunExchange(link, EnterSettingCommand, reply, offering ? OfferingSteps : ReplySteps);
+            if (outcome == Outcome::Done && FindText(reply, "setting") != -1) {
+                link.InSettingMode = true;
+                return Outcome::Done;
+            }
+            // An answer without "setting" is a refusal, also while offering:
+            // the device may have entered setting mode all the same, and is
+            // not offered it again before it has been sent back. A port that
+            // could not be opened again has dropped the connection.
+            if (outcome == Outcome::Done)
+                return Outcome::Refused;
+            if (!offering || outcome == Outcome::Closing || outcome == Outcome::ReopenFailed ||
+                std::chrono::steady_clock::now() >= link.OfferSettingUntil)
+                return outcome;
+            Wait(link, link.OfferRestMs);
+        }
+    });
+}
 
-    // No reply is awaited: whatever the device answers shows in
-    // ReceiveTextEdit when it comes.
-    Outcome outcome = ReopenPort(link);
-    const Text line = link.Window.SendTextEdit->Content();
-    if (!line.empty() && !link.Closing) {
-        link.Window.ReceiveTextEdit->SetContent({});
-        link.SerialPort.Send(line + "\r\n");
-    }
+Outcome ReadConfiguration(Link &link)
+{
+    return Told(link, Step::ReadConfiguration, [&link] {
+        link.Configuration.reset();
+        Text reply;
+        const Outcome outcome = RunExchange(link, ReadConfigCommand, reply);
+        if (outcome == Outcome::Done && FindText(reply, CommandPrefix) != -1) {
+            link.Configuration = ParseConfigRecord(reply);
+            if (link.Configuration)
+                link.Listeners.ConfigurationRead(*link.Configuration);
+        }
+        return outcome;
+    });
+}
 
-    EnableButtons(link);
-    link.Window.SendButton->SetCaption("SEND");
-    return outcome;
+Outcome WriteConfiguration(Link &link, const std::function<ConfigRecord()> &compose)
+{
+    return Told(link, Step::WriteConfiguration, [&link, &compose] {
+        Text reply;
+        return RunExchange(link, [&compose] { return BuildSetCommand(compose()); }, reply);
+    });
+}
+
+Outcome SendLine(Link &link, const std::function<Text()> &line)
+{
+    return Told(link, Step::SendLine, [&link, &line] {
+        const Outcome outcome = ReopenPort(link);
+        const Text text = line();
+        if (!text.empty() && !link.Closing) {
+            link.Listeners.LineSent(text);
+            link.SerialPort.Send(text + "\r\n");
+        }
+        return outcome;
+    });
+}
+
+Outcome Disconnect(Link &link)
+{
+    return Told(link, Step::LeaveSetting, [&link] {
+        Text ignored;
+        const Outcome outcome = RunExchange(link, LeaveSettingCommand, ignored);
+        // Whether and what the device answers does not matter; only that the
+        // command went out whole.
+        if (!link.InSettingMode)
+            return Outcome::Done;
+        return outcome == Outcome::Done ? Outcome::NoAnswer : outcome;
+    });
 }

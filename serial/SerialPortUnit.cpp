@@ -1,7 +1,7 @@
 #include "serial/SerialPortUnit.h"
 
 #include "host/Events.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "sim/PortLink.h"
 
-#include "host/PortFolder.h"
+#include "host/ports/PortFolder.h"
 
 #include <cerrno>
 #include <cstring>

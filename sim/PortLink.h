@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/PortFolder.h"
+#include "host/ports/PortFolder.h"
 
 #include <string>
 

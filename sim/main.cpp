@@ -1,8 +1,8 @@
 // tq5520-sim: a TQ-5520 on a pseudo-terminal, for running the tool without
 // the hardware.
 
-#include "host/PortDirectory.h"
-#include "host/PortFolder.h"
+#include "host/ports/PortDirectory.h"
+#include "host/ports/PortFolder.h"
 #include "sim/Simulator.h"
 
 #include <algorithm>

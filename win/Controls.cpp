@@ -1,5 +1,6 @@
 #include "win/Controls.h"
 
+#include "face/InputRules.h"
 #include "host/Encoding.h"
 
 #include <algorithm>
@@ -123,46 +124,19 @@ void Win32Edit::OnEditChanged()
     }
     // The user's edit: typing, pasting, undo.
     std::wstring now = WindowTextOf(m_control);
-    CutToLongestInput(now);
+    // What the edit put in is cut so that the whole fits.
+    const std::optional<CutEdit> cut = CutToLongestInput(std::u16string(m_shown.begin(), m_shown.end()),
+                                                         std::u16string(now.begin(), now.end()), m_longestInput);
+    if (cut) {
+        now.assign(cut->Text.begin(), cut->Text.end());
+        m_cutting = true;
+        SetWindowTextW(m_control, now.c_str());
+        m_cutting = false;
+        SendMessageW(m_control, EM_SETSEL, WPARAM(cut->Caret), LPARAM(cut->Caret));
+    }
     m_shown = now;
     m_bytes = WideToGbk(now);
     RaiseChanged();
-}
-
-// What the edit put in is cut so that the whole fits; the rest of the text
-// stays as it was.
-void Win32Edit::CutToLongestInput(std::wstring &now)
-{
-    if (m_longestInput == 0 || WideToGbk(now).size() <= m_longestInput)
-        return;
-    const std::wstring &before = m_shown;
-    size_t head = 0;
-    while (head < before.size() && head < now.size() && before[head] == now[head])
-        ++head;
-    size_t tail = 0;
-    while (tail < before.size() - head && tail < now.size() - head
-           && before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
-        ++tail;
-    const std::wstring kept = now.substr(0, head) + now.substr(now.size() - tail);
-    const size_t room = m_longestInput - std::min(m_longestInput, WideToGbk(kept).size());
-    const std::wstring offered = now.substr(head, now.size() - head - tail);
-    std::wstring inserted;
-    size_t used = 0;
-    for (size_t i = 0; i < offered.size();) {
-        const size_t length = IS_HIGH_SURROGATE(offered[i]) && i + 1 < offered.size() ? 2 : 1;
-        const size_t bytes = WideToGbk(offered.substr(i, length)).size();
-        if (used + bytes > room)
-            break;
-        inserted += offered.substr(i, length);
-        used += bytes;
-        i += length;
-    }
-    now = now.substr(0, head) + inserted + now.substr(now.size() - tail);
-    m_cutting = true;
-    SetWindowTextW(m_control, now.c_str());
-    m_cutting = false;
-    const DWORD caret = DWORD(head + inserted.size());
-    SendMessageW(m_control, EM_SETSEL, caret, caret);
 }
 
 void Win32Edit::RaiseChanged()

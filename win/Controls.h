@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/Text.h"
-#include "protocol/ToolWindow.h"
+#include "face/ToolWindow.h"
 #include "win/FocusKeeper.h"
 
 #include <functional>
@@ -58,7 +58,6 @@ public:
 
 private:
     void RaiseChanged();
-    void CutToLongestInput(std::wstring &now);
 
     HWND m_control;
     std::size_t m_longestInput;

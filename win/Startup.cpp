@@ -1,7 +1,10 @@
 #include "win/Startup.h"
 
-#include "host/PortDirectory.h"
+#include "face/Face.h"
+#include "face/Operations.h"
+#include "face/Routines.h"
 #include "host/WindowsVersion.h"
+#include "host/ports/PortDirectory.h"
 #include "protocol/Link.h"
 #include "win/MessageEvents.h"
 #include "win/Window.h"
@@ -30,25 +33,14 @@ int RunProgram(PortDirectory &ports)
     MessageEvents events;
     {
         Win32Window window;
-        Link link(window.View(), ports);
-        window.WireTo(link, ports);
-        OnMainWindowCreated(window, link, ports);
+        Link link(ports);
+        Face face(window.View(), link, ports);
+        window.WireTo(face);
+        OnMainWindowCreated(face);
         window.ShowCentred();
         while (!window.Closed())
             events.HandleEventsUntil(EventSource::Clock::now() + std::chrono::hours(1));
-        BeginClosing(link);
+        OnMainWindowClosing(face);
     }
     return 0;
-}
-
-void OnMainWindowCreated(Win32Window &window, Link &link, PortDirectory &ports)
-{
-    window.RefreshPortList(ports);
-    ComboControl &portCombo = *link.Window.PortCombo;
-    portCombo.SetSelection(0);
-    link.SerialPort.SetPortNumber(portCombo.ItemValue(portCombo.Selection()));
-
-    SetLineSettings(link);
-
-    link.LinkOpen = false;
 }

@@ -1,13 +1,11 @@
 #include "win/Window.h"
 
+#include "face/InputRules.h"
+#include "face/Routines.h"
+#include "face/WindowView.h"
 #include "layout/WindowLayout.h"
-#include "protocol/Commands.h"
-#include "protocol/Connection.h"
-#include "protocol/Link.h"
-#include "protocol/Operations.h"
 #include "win/Dpi.h"
 #include "win/InfoBox.h"
-#include "win/PortList.h"
 
 #include <commctrl.h>
 #include <imm.h>
@@ -17,8 +15,9 @@
 namespace {
 
 const wchar_t WindowClass[] = L"TQ5520MainWindow";
-// An accepted choice of PortCombo, handled once the notification is through.
-constexpr UINT WM_PORT_CHOSEN = WM_APP + 1;
+// An accepted choice of a drop-down list (the index of the control), handled
+// once the notification is through.
+constexpr UINT WM_ITEM_CHOSEN = WM_APP + 1;
 constexpr int FirstControlId = 100;
 
 bool FaceInstalled(const std::wstring &face)
@@ -166,7 +165,7 @@ Win32Window::Win32Window(std::function<void(const Text &)> answer)
 Win32Window::~Win32Window()
 {
     if (m_window != nullptr) {
-        m_closing = nullptr;
+        m_wiredTo = nullptr;
         DestroyWindow(m_window);
     }
     for (const auto &[pixels, font] : m_fonts)
@@ -214,23 +213,7 @@ void Win32Window::Build()
             break;
         case ControlKind::Combo: {
             auto combo = std::make_unique<Win32Combo>(control);
-            switch (layout.Items) {
-            case ComboItems::Baud:
-                for (const Text &item : BaudTable)
-                    combo->AddItem(item);
-                break;
-            case ComboItems::Parity:
-                for (const Text &item : ParityTable)
-                    combo->AddItem(item);
-                break;
-            case ComboItems::Ports:
-                for (int n = 1; n <= 9; ++n)
-                    combo->AddItem("COM" + std::to_string(n), n);
-                combo->SetSelection(2);
-                break;
-            case ComboItems::None:
-                break;
-            }
+            FillStartItems(*combo, layout.Items);
             m_combos[layout.Name] = std::move(combo);
             break;
         }
@@ -363,55 +346,22 @@ const Win32Window::Built *Win32Window::Find(HWND control) const
 
 ToolWindow Win32Window::View()
 {
-    ToolWindow view;
-    view.PortCombo = m_combos.at("PortCombo").get();
-    view.ConnButton = m_buttons.at("ConnButton").get();
-    view.VersionEdit = m_edits.at("VersionEdit").get();
-    view.Com1BaudCombo = m_combos.at("Com1BaudCombo").get();
-    view.Com1ParityCombo = m_combos.at("Com1ParityCombo").get();
-    view.Com2BaudCombo = m_combos.at("Com2BaudCombo").get();
-    view.Com2ParityCombo = m_combos.at("Com2ParityCombo").get();
-    view.Com3BaudCombo = m_combos.at("Com3BaudCombo").get();
-    view.Com3ParityCombo = m_combos.at("Com3ParityCombo").get();
-    view.Com4BaudCombo = m_combos.at("Com4BaudCombo").get();
-    view.Com4ParityCombo = m_combos.at("Com4ParityCombo").get();
-    view.TimeoutEdit = m_edits.at("TimeoutEdit").get();
-    view.IntervalEdit = m_edits.at("IntervalEdit").get();
-    view.ReadButton = m_buttons.at("ReadButton").get();
-    view.SetButton = m_buttons.at("SetButton").get();
-    view.SendButton = m_buttons.at("SendButton").get();
-    view.SendTextEdit = m_edits.at("SendTextEdit").get();
-    view.ReceiveTextEdit = m_edits.at("ReceiveTextEdit").get();
-    view.ShowInfo = [this](const Text &text) { ShowInfo(text); };
-    return view;
+    return ViewByName({[this](const char *name) { return m_edits.at(name).get(); },
+                       [this](const char *name) { return m_buttons.at(name).get(); },
+                       [this](const char *name) { return m_combos.at(name).get(); }},
+                      [this](const Text &text) { ShowInfo(text); });
 }
 
-// Every event of the window and the routine it runs, in one place.
-void Win32Window::WireTo(Link &link, PortDirectory &ports)
+// Each event runs the routine the layout table gives it (OnCommand).
+void Win32Window::WireTo(Face &face)
 {
-    Link *l = &link;
-    PortDirectory *p = &ports;
-    const auto indexOf = [this](const char *name) {
-        for (size_t i = 0; i < m_controls.size(); ++i) {
-            if (std::strcmp(m_controls[i].layout->Name, name) == 0)
-                return int(i);
-        }
-        return -1;
-    };
-    m_portListOpening = [this, p] { RefreshPortList(*p); };
-    m_portSelected = [l] { OnPortSelected(*l); };
-    m_clicked[indexOf("ConnButton")] = [l] { ToggleConnection(*l); };
-    m_clicked[indexOf("ReadButton")] = [l] { OnReadClicked(*l); };
-    m_clicked[indexOf("SetButton")] = [l] { OnSetClicked(*l); };
-    m_clicked[indexOf("SendButton")] = [l] { OnSendClicked(*l); };
-    m_edits.at("IntervalEdit")->OnContentChanged = [l] { OnIntervalChanged(l->Window); };
-    m_edits.at("TimeoutEdit")->OnContentChanged = [l] { OnTimeoutChanged(l->Window); };
-    m_closing = [l] { BeginClosing(*l); };
-}
-
-void Win32Window::RefreshPortList(PortDirectory &ports)
-{
-    ::RefreshPortList(*m_combos.at("PortCombo"), ports);
+    m_wiredTo = &face;
+    for (const Built &built : m_controls) {
+        if (built.layout->Kind == ControlKind::Edit && built.layout->ContentChanged != Routine::None)
+            m_edits.at(built.layout->Name)->OnContentChanged = [this, routine = built.layout->ContentChanged] {
+                Run(routine, *m_wiredTo);
+            };
+    }
 }
 
 void Win32Window::ShowInfo(const Text &text)
@@ -447,10 +397,12 @@ LRESULT Win32Window::Handle(UINT message, WPARAM w, LPARAM l)
             OnCommand(index, HIWORD(w));
         return 0;
     }
-    case WM_PORT_CHOSEN:
-        if (m_portSelected && !m_closed)
-            m_portSelected();
+    case WM_ITEM_CHOSEN: {
+        const size_t index = size_t(w);
+        if (m_wiredTo != nullptr && !m_closed && index < m_controls.size())
+            Run(m_controls[index].layout->ItemChosen, *m_wiredTo);
         return 0;
+    }
     case WM_CTLCOLORSTATIC: {
         const Built *built = Find(HWND(l));
         if (built == nullptr || built->layout->Kind == ControlKind::Edit)
@@ -506,18 +458,16 @@ void Win32Window::OnCommand(int index, int code)
             m_edits.at(layout.Name)->OnEditChanged();
         break;
     case ControlKind::Button:
-        if (code == BN_CLICKED && m_clicked.count(index))
-            m_clicked[index]();
+        if (code == BN_CLICKED && m_wiredTo != nullptr)
+            Run(layout.Clicked, *m_wiredTo);
         break;
     case ControlKind::Combo:
-        // Only PortCombo has handlers. Its list is refilled before it opens;
-        // a final choice is handled after the notification, through the queue.
-        if (std::strcmp(layout.Name, "PortCombo") != 0)
-            break;
-        if (code == CBN_DROPDOWN && m_portListOpening)
-            m_portListOpening();
-        else if (code == CBN_SELENDOK)
-            PostMessageW(m_window, WM_PORT_CHOSEN, 0, 0);
+        // A list is refilled before it opens; a final choice is handled after
+        // the notification, through the queue.
+        if (code == CBN_DROPDOWN && m_wiredTo != nullptr)
+            Run(layout.ListOpening, *m_wiredTo);
+        else if (code == CBN_SELENDOK && layout.ItemChosen != Routine::None)
+            PostMessageW(m_window, WM_ITEM_CHOSEN, WPARAM(index), 0);
         break;
     default:
         break;
@@ -533,8 +483,8 @@ void Win32Window::OnDestroy()
         combo->Detach();
     for (auto &[name, button] : m_buttons)
         button->Detach();
-    if (m_closing)
-        m_closing();
+    if (m_wiredTo != nullptr)
+        OnMainWindowClosing(*m_wiredTo);
     m_window = nullptr;
 }
 
@@ -587,13 +537,9 @@ LRESULT Win32Window::HandleControlMessage(HWND control, const ControlLayout &lay
     }
     if (message == WM_CHAR && (w == VK_ESCAPE || w == VK_TAB) && !listOpen())
         return 0;
-    if (message == WM_CHAR && layout.DigitsOnly) {
-        // 0x7F (Ctrl+Backspace) is no editing key to an edit control, which
-        // would show it as a box.
-        const bool printable = w >= 32;
-        const bool allowed = (w >= L'0' && w <= L'9') || w == L'-';
-        if (printable && !allowed)
-            return 0;
-    }
+    // 0x7F (Ctrl+Backspace) is no editing key to an edit control, which
+    // would show it as a box.
+    if (message == WM_CHAR && layout.DigitsOnly && (w == 0x7F || !TypedCharacterAllowed(true, char32_t(w))))
+        return 0;
     return DefSubclassProc(control, message, w, l);
 }

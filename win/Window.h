@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/Text.h"
-#include "protocol/ToolWindow.h"
+#include "face/ToolWindow.h"
 #include "win/Controls.h"
 #include "win/FocusKeeper.h"
 
@@ -14,8 +14,7 @@
 #include <windows.h>
 
 struct ControlLayout;
-class Link;
-class PortDirectory;
+class Face;
 
 // The one fixed window on Windows, built from the layout table with the
 // standard controls. Frames are drawn outlines behind their controls; the
@@ -35,10 +34,9 @@ public:
     // The control of that layout name; nullptr once the window is gone.
     HWND Control(const char *name) const;
     ToolWindow View();
-    // Connects every control event to the routine it runs.
-    void WireTo(Link &link, PortDirectory &ports);
-    // Rebuilds the port list from the ports present now; selects the first.
-    void RefreshPortList(PortDirectory &ports);
+    // Connects each control's events to the routines the layout table gives
+    // them, and the window's close to its own.
+    void WireTo(Face &face);
     // Shows the window with its outer frame centred on its monitor.
     void ShowCentred();
     // The information box (ShowInfoBox) over the window. Nothing once the
@@ -88,8 +86,5 @@ private:
     std::map<std::string, std::unique_ptr<Win32Combo>> m_combos;
     std::map<std::string, std::unique_ptr<Win32Button>> m_buttons;
 
-    std::map<int, std::function<void()>> m_clicked; // by control index
-    std::function<void()> m_portListOpening;
-    std::function<void()> m_portSelected;
-    std::function<void()> m_closing;
+    Face *m_wiredTo = nullptr; // what the events run on, once wired
 };

@@ -6,11 +6,14 @@
 #include "app/Controls.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
-#include "host/PortDirectory.h"
+#include "face/Face.h"
+#include "face/Operations.h"
+#include "host/ports/PortDirectory.h"
 #include "protocol/Link.h"
 #include "sim/Simulator.h"
 #include "FakeDeviceTree.h"
 #include "FindControl.h"
+#include "KeyboardSteps.h"
 #include "TempPortFolder.h"
 #include "UserInput.h"
 #include "WaitUntil.h"
@@ -41,6 +44,7 @@ protected:
 
     void TearDown() override
     {
+        face.reset();
         link.reset();
         window.reset();
     }
@@ -53,9 +57,10 @@ protected:
             window = std::make_unique<MainWindow>();
         else
             window = std::make_unique<MainWindow>([this](const Text &text) { messages.push_back(text); });
-        link = std::make_unique<Link>(window->View(), ports);
-        window->WireTo(*link, ports);
-        OnMainWindowCreated(*window, *link, ports);
+        link = std::make_unique<Link>(ports);
+        face = std::make_unique<Face>(window->View(), *link, ports);
+        window->WireTo(*face);
+        OnMainWindowCreated(*face);
         window->ShowCentred();
         window->activateWindow();
         ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
@@ -90,6 +95,7 @@ protected:
     std::vector<Text> messages;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Link> link;
+    std::unique_ptr<Face> face;
 };
 
 QMessageBox *ShownBox()
@@ -107,15 +113,7 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
 {
     Open();
     Find<EditBox>(*window, "SendTextEdit")->setText("+++@@@AAA=Ver");
-    struct Seen
-    {
-        std::string step;
-        bool disabled = false;
-        bool focusOnEnabledControl = false;
-        bool enabledAgain = false;
-        bool focusBack = false;
-    };
-    std::vector<Seen> seen;
+    std::vector<KeyboardStep> seen;
     const char *const buttons[] = {"ConnButton", "ReadButton", "SetButton", "SendButton"};
     // The operation is over once all four are enabled again.
     const auto allEnabled = [&] {
@@ -133,7 +131,7 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
                 {"Enter", [] { PressKey("Return"); }},
             };
             for (const auto &[how, press] : presses) {
-                Seen step;
+                KeyboardStep step;
                 step.step = std::string(name) + " by " + how;
                 press();
                 step.disabled = SeeWithin([&] { return OnGui([&] { return !button->isEnabled(); }); });
@@ -150,14 +148,7 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
             }
         }
     });
-    ASSERT_EQ(seen.size(), 12u) << "stopped after " << seen.back().step;
-    for (const Seen &step : seen) {
-        SCOPED_TRACE(step.step);
-        EXPECT_TRUE(step.disabled);
-        EXPECT_TRUE(step.focusOnEnabledControl);
-        EXPECT_TRUE(step.enabledAgain);
-        EXPECT_TRUE(step.focusBack);
-    }
+    ExpectEveryStepWhole(seen);
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(link->LinkOpen); // CONN three times: connected
 }

@@ -1,6 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/Startup.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "sim/Simulator.h"
 #include "FindControl.h"
 #include "FakeDeviceTree.h"

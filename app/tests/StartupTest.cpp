@@ -2,7 +2,9 @@
 #include "app/Startup.h"
 #include "host/Delay.h"
 #include "app/QtText.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
+#include "face/Face.h"
+#include "face/Operations.h"
 #include "protocol/Link.h"
 #include "FindControl.h"
 #include "FakeDeviceTree.h"
@@ -40,7 +42,8 @@ protected:
     PortDirectory ports{tree.Paths()};
     std::vector<Text> messages;
     MainWindow window{[this](const Text &text) { messages.push_back(text); }};
-    Link link{window.View(), ports};
+    Link link{ports};
+    Face face{window.View(), link, ports};
     ComboBox *portCombo = Find<ComboBox>(window, "PortCombo");
 };
 
@@ -52,7 +55,7 @@ TEST_F(Startup, CreatedFillsThePortListAndTakesTheFirstPortClosed)
     Plug("ttyUSB0", "First", "S1", "usb1/1-1");
     link.LinkOpen = 1;
 
-    OnMainWindowCreated(window, link, ports);
+    OnMainWindowCreated(face);
 
     EXPECT_EQ(Items(portCombo), (std::vector<Text>{"COM1", "COM2"}));
     EXPECT_EQ(portCombo->Selection(), 0);
@@ -72,7 +75,7 @@ TEST_F(Startup, CreatedFillsThePortListAndTakesTheFirstPortClosed)
 
 TEST_F(Startup, CreatedWithoutAnyPortUsesCom1)
 {
-    OnMainWindowCreated(window, link, ports);
+    OnMainWindowCreated(face);
     EXPECT_EQ(portCombo->count(), 0);
     EXPECT_EQ(portCombo->Selection(), -1);
     EXPECT_EQ(link.SerialPort.PortNumber(), 1); // the -1 of an empty list is stored as 1
@@ -81,8 +84,8 @@ TEST_F(Startup, CreatedWithoutAnyPortUsesCom1)
 TEST_F(Startup, OpeningTheListRefreshesItAndDismissingChoosesNothing)
 {
     Plug("ttyUSB0", "First", "S1", "usb1/1-1");
-    window.WireTo(link, ports);
-    OnMainWindowCreated(window, link, ports);
+    window.WireTo(face);
+    OnMainWindowCreated(face);
     window.show();
 
     // A port folder link comes first, by its number.
@@ -104,8 +107,8 @@ TEST_F(Startup, OpeningTheListRefreshesItAndDismissingChoosesNothing)
 
 TEST_F(Startup, ClosingTheWindowUnwindsWhatIsStillRunning)
 {
-    window.WireTo(link, ports);
-    OnMainWindowCreated(window, link, ports);
+    window.WireTo(face);
+    OnMainWindowCreated(face);
     window.show();
 
     QTest::keyClick(Find<EditBox>(window, "SendTextEdit"), Qt::Key_Escape);
@@ -119,7 +122,7 @@ TEST_F(Startup, ClosingTheWindowUnwindsWhatIsStillRunning)
     window.ShowInfo("Connection failed!");
     EXPECT_TRUE(messages.empty());
     // Controls stay usable until the window goes at the end of the program.
-    link.Window.ReceiveTextEdit->SetContent("late");
+    face.View.ReceiveTextEdit->SetContent("late");
     EXPECT_EQ(Find<EditBox>(window, "ReceiveTextEdit")->Content(), Text("late"));
 }
 

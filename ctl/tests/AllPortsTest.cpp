@@ -1,5 +1,5 @@
 #include "ctl/EachPort.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-using Command = Request::Command;
+using Command = Request::Kind;
 
 struct Good
 {
@@ -37,24 +37,24 @@ TEST(Arguments, TakesEachCommandWithItsOptions)
         Request request;
         std::string error;
         EXPECT_TRUE(ParseArguments(c.arguments, request, error)) << c.arguments.front() << ": " << error;
-        EXPECT_EQ(request.command, c.command);
-        EXPECT_EQ(request.portNumbers, c.ports);
-        EXPECT_EQ(request.allPorts, c.all);
+        EXPECT_EQ(request.Command, c.command);
+        EXPECT_EQ(request.PortNumbers, c.ports);
+        EXPECT_EQ(request.AllPorts, c.all);
     }
 
     Request request;
     std::string error;
     ASSERT_TRUE(ParseArguments({"read", "--port", "COM3", "--wait", "2.5", "--json"}, request, error));
-    EXPECT_EQ(request.wait, std::chrono::milliseconds(2500));
-    EXPECT_TRUE(request.json);
+    EXPECT_EQ(request.Wait, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(request.Json);
     ASSERT_TRUE(ParseArguments({"set", "--port", "COM3", "--com2", "115200,even", "--interval", "0"}, request, error));
-    EXPECT_EQ(request.changes.Baud[1], 7);
-    EXPECT_EQ(request.changes.Parity[1], 2);
-    EXPECT_EQ(request.changes.Interval, 0);
-    EXPECT_FALSE(request.changes.Timeout);
-    EXPECT_TRUE(request.verify);
+    EXPECT_EQ(request.Changes.Baud[1], 7);
+    EXPECT_EQ(request.Changes.Parity[1], 2);
+    EXPECT_EQ(request.Changes.Interval, 0);
+    EXPECT_FALSE(request.Changes.Timeout);
+    EXPECT_TRUE(request.Verify);
     ASSERT_TRUE(ParseArguments({"send", "--port", "COM3", "\xE4\xB8\xB2 1"}, request, error)); // "串 1" in UTF-8
-    EXPECT_EQ(request.line, "\xB4\xAE 1");
+    EXPECT_EQ(request.Line, "\xB4\xAE 1");
 }
 
 TEST(Arguments, RefusesWhatCannotBeDoneNamingTheFault)

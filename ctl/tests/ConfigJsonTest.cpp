@@ -1,5 +1,7 @@
 #include "ctl/ConfigJson.h"
 
+#include "Records.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,7 +20,7 @@ const std::string GoodFile = "{\n"
                              "  \"interval\": 1000\n"
                              "}\n";
 
-const Configuration GoodConfig = {{3, 4, 5, 7}, {0, 1, 2, 0}, 500, 1000};
+const ConfigRecord GoodConfig = Record({3, 4, 5, 7}, {0, 1, 2, 0}, 500, 1000);
 
 std::string Replaced(std::string text, const std::string &from, const std::string &to)
 {
@@ -42,26 +44,31 @@ TEST(ConfigJson, WritesTheFieldsInOrderWithTheVersionLast)
     EXPECT_EQ(ConfigurationToJson(GoodConfig, "TQ-5520 \"V1.2\"\n"),
               Replaced(GoodFile, "\"interval\": 1000\n", "\"interval\": 1000,\n  \"version\": \"TQ-5520 \\\"V1.2\\\"\\n\"\n"));
     // A value the tables do not hold is written so that it cannot read back.
-    Configuration broken = GoodConfig;
-    broken.Parity[1] = 3;
+    ConfigRecord broken = GoodConfig;
+    broken.Channels[3] = 3;
     EXPECT_EQ(ConfigurationToJson(broken, ""), Replaced(GoodFile, "\"odd\"", "null"));
+    for (const Text timeout : {"", "0500", "10001", "5 ", "-1"}) {
+        broken = GoodConfig;
+        broken.Timeout = timeout;
+        EXPECT_EQ(ConfigurationToJson(broken, ""), Replaced(GoodFile, "500", "null")) << timeout;
+    }
 }
 
 TEST(ConfigJson, WhatIsWrittenReadsBackTheSame)
 {
-    const Configuration configs[] = {
-        {},
-        {{8, 8, 8, 8}, {2, 2, 2, 2}, 10000, 10000},
-        {{0, 8, 1, 7}, {2, 0, 1, 2}, 0, 1},
+    const ConfigRecord configs[] = {
+        Record({0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0),
+        Record({8, 8, 8, 8}, {2, 2, 2, 2}, 10000, 10000),
+        Record({0, 8, 1, 7}, {2, 0, 1, 2}, 0, 1),
         GoodConfig,
     };
     const std::string versions[] = {"", "V1.2", "quote \" backslash \\ tab \t line \r\n end", "\x01\x1f\x7f",
                                     "\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80", "not UTF-8 \xFF\xC3"};
-    for (const Configuration &config : configs) {
+    for (const ConfigRecord &config : configs) {
         for (const std::string &version : versions) {
             const std::string json = ConfigurationToJson(config, version);
             SCOPED_TRACE(json);
-            Configuration read = {{1, 1, 1, 1}, {1, 1, 1, 1}, 1, 1};
+            ConfigRecord read = Record({1, 1, 1, 1}, {1, 1, 1, 1}, 1, 1);
             std::string error;
             EXPECT_TRUE(ConfigurationFromJson(json, read, error)) << error;
             EXPECT_EQ(read, config);
@@ -84,7 +91,7 @@ TEST(ConfigJson, ReadsWhatAPersonMightWriteToo)
         Replaced(GoodFile, "\"com1_parity\": \"none\"", "\"com1\\u005fparity\": \"n\\u006Fne\""),
     };
     for (const std::string &text : texts) {
-        Configuration read;
+        ConfigRecord read;
         std::string error;
         EXPECT_TRUE(ConfigurationFromJson(text, read, error)) << error << "\n" << text;
         EXPECT_EQ(read, GoodConfig) << text;
@@ -141,9 +148,9 @@ TEST(ConfigJson, NamesTheLineAndTheFieldOfEachFault)
         for (const Case &c : cases) {
             const std::string text = WithLineEnds(c.text, lineEnd);
             SCOPED_TRACE(text);
-            Configuration read = GoodConfig;
-            read.Timeout = 1;
-            const Configuration before = read;
+            ConfigRecord read = GoodConfig;
+            read.Timeout = "1";
+            const ConfigRecord before = read;
             std::string error;
             EXPECT_FALSE(ConfigurationFromJson(text, read, error));
             EXPECT_EQ(error, c.error);

@@ -125,8 +125,8 @@ const std::string OtherRecord = "115200,even,4800,odd,1200,none,230400,even,3000
 TEST_F(Ctl, ReadPrintsTheConfigurationAndLeavesTheDeviceWorking)
 {
     const Result r = Run({"read", "--port", "COM40"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "version: TQ-5520 V1.00 (simulator)\n"
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "version: TQ-5520 V1.00 (simulator)\n"
                      "com1: 9600,none\ncom2: 9600,none\ncom3: 9600,none\ncom4: 9600,none\n"
                      "timeout: 1000\ninterval: 500\n");
     EXPECT_EQ(Lines(), (std::vector<Text>{EnterSettingCommand, VersionCommand, ReadConfigCommand, LeaveSettingCommand}));
@@ -137,9 +137,9 @@ TEST_F(Ctl, ReadAsJsonAndIntoAFileThatSetTakesBack)
     sim.SetConfig(OtherRecord);
     const std::string saved = File("one.json");
     const Result r = Run({"read", "--port", "COM40", "--json", "--out", saved});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Read(saved), r.out);
-    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Read(saved), r.Out);
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(r.Out)).object();
     EXPECT_EQ(json.value("com1_baud").toInt(), 115200);
     EXPECT_EQ(json.value("com2_parity").toString(), "odd");
     EXPECT_EQ(json.value("timeout").toInt(), 3000);
@@ -151,7 +151,7 @@ TEST_F(Ctl, ReadAsJsonAndIntoAFileThatSetTakesBack)
     sim.SetConfig(DefaultConfig);
     sim.ClearLog();
     const Result set = Run({"set", "--port", "COM40", "--from", saved});
-    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.Status, 0) << set.Err;
     EXPECT_EQ(sim.Config(), OtherRecord);
     const std::vector<Text> lines = Lines();
     ASSERT_EQ(lines.size(), 6u);
@@ -164,7 +164,7 @@ TEST_F(Ctl, SetChangesSingleFieldsOfWhatTheDeviceHolds)
 {
     sim.SetConfig(OtherRecord);
     const Result r = Run({"set", "--port", "COM40", "--com2", "57600,even", "--interval", "9", "--no-verify"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(sim.Config(), "115200,even,57600,even,1200,none,230400,even,3000,9");
     // Without the read-back: setting, version, configuration, write, working.
     EXPECT_EQ(Lines().size(), 5u);
@@ -174,8 +174,8 @@ TEST_F(Ctl, SetChangesSingleFieldsOfWhatTheDeviceHolds)
 TEST_F(Ctl, SendPrintsTheAnswer)
 {
     const Result r = Run({"send", "--port", "COM40", "hello device"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "echo: hello device\r\n");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "echo: hello device\r\n");
     EXPECT_EQ(Lines()[3], "hello device\r\n");
     EXPECT_TRUE(EndedInWorkingMode());
 }
@@ -183,9 +183,9 @@ TEST_F(Ctl, SendPrintsTheAnswer)
 TEST_F(Ctl, PortsListsTheSimulatorsPort)
 {
     const Result r = Run({"ports"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("COM40\t"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(sim.SlavePath()), std::string::npos) << r.out;
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("COM40\t"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find(sim.SlavePath()), std::string::npos) << r.Out;
 }
 
 // Bad input never reaches the device.
@@ -218,8 +218,8 @@ TEST_F(Ctl, BadInputIsRefusedBeforeAnythingIsSent)
     };
     for (const auto &c : cases) {
         const Result r = Run(c.arguments);
-        EXPECT_EQ(r.status, 2) << c.said;
-        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.Status, 2) << c.said;
+        EXPECT_NE(r.Err.find(c.said), std::string::npos) << r.Err;
     }
     EXPECT_TRUE(sim.Log().empty());
     EXPECT_EQ(sim.Config(), DefaultConfig);
@@ -246,9 +246,9 @@ TEST_F(Ctl, APortThatCannotBeOpenedIsStatusThreeAndSaysWhy)
     };
     for (const auto &c : cases) {
         const Result r = Run({"read", "--port", c.port});
-        EXPECT_EQ(r.status, 3) << c.port;
-        EXPECT_TRUE(r.err.starts_with(c.said)) << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_EQ(r.Status, 3) << c.port;
+        EXPECT_TRUE(r.Err.starts_with(c.said)) << r.Err;
+        EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
     }
     unlink(notATerminal.c_str());
     EXPECT_TRUE(sim.Lines().empty());
@@ -264,8 +264,8 @@ TEST_F(Ctl, APortLostWhileWaitingForTheAnswerIsStatusThree)
     ASSERT_TRUE(sim.WaitForEvents(SimEvent::Kind::Line, 1, 60s));
     sim.Stop();
     const Result r = Collect(program);
-    EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_NE(r.err.find("tq5520ctl: COM40 was lost: the line was hung up"), std::string::npos) << r.err;
+    EXPECT_EQ(r.Status, 3) << r.Err;
+    EXPECT_NE(r.Err.find("tq5520ctl: COM40 was lost: the line was hung up"), std::string::npos) << r.Err;
 }
 
 // A device that does not answer, refuses setting mode or gives an incomplete
@@ -294,8 +294,8 @@ TEST_F(Ctl, ADeviceThatFailsIsStatusOneAndNothingIsWritten)
         sim.PowerCycle();
         sim.ClearLog();
         const Result r = Run({"set", "--port", "COM40", "--timeout", "42"});
-        EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(r.Status, 1) << r.Err;
+        EXPECT_FALSE(r.Err.empty());
         EXPECT_EQ(sim.Config(), DefaultConfig);
         for (const Text &line : sim.Lines())
             EXPECT_EQ(line.find(",42"), Text::npos) << line;
@@ -309,8 +309,8 @@ TEST_F(Ctl, AReadBackThatDiffersIsStatusFourAndNamesTheFields)
 {
     sim.SetMisbehaviour(Misbehaviour::IgnoreWrite);
     const Result r = Run({"set", "--port", "COM40", "--com4", "odd", "--timeout", "7"});
-    EXPECT_EQ(r.status, 4);
-    EXPECT_NE(r.err.find("com4_parity, timeout"), std::string::npos) << r.err;
+    EXPECT_EQ(r.Status, 4);
+    EXPECT_NE(r.Err.find("com4_parity, timeout"), std::string::npos) << r.Err;
     EXPECT_TRUE(EndedInWorkingMode());
 }
 
@@ -322,7 +322,7 @@ TEST_F(Ctl, WaitCatchesTheDeviceWhenItIsSwitchedOn)
     sim.PowerCycle();
     std::this_thread::sleep_for(3500ms); // its window is over: as a device left on
 
-    EXPECT_EQ(Run({"read", "--port", "COM40"}).status, 1);
+    EXPECT_EQ(Run({"read", "--port", "COM40"}).Status, 1);
 
     sim.ClearLog();
     QProcess program;
@@ -337,9 +337,9 @@ TEST_F(Ctl, WaitCatchesTheDeviceWhenItIsSwitchedOn)
         30s));
     sim.PowerCycle();
     const Result r = Collect(program);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("waiting"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("timeout: 1000"), std::string::npos) << r.out;
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Err.find("waiting"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Out.find("timeout: 1000"), std::string::npos) << r.Out;
     EXPECT_TRUE(EndedInWorkingMode());
 }
 
@@ -361,7 +361,7 @@ TEST_F(Ctl, AnInterruptionStillSendsTheDeviceBackToWorkingMode)
         30s));
     program.terminate(); // SIGTERM
     const Result r = Collect(program);
-    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_EQ(r.Status, 128 + SIGTERM) << r.Err;
     EXPECT_TRUE(EndedInWorkingMode());
 }
 
@@ -413,16 +413,16 @@ TEST_F(Ctl, AnInterruptionAtAnyStepSendsTheDeviceBackAndSaysSo)
                 30s));
             ASSERT_EQ(kill(pid_t(program.processId()), signal.number), 0);
             const Result r = Collect(program);
-            EXPECT_EQ(r.status, 128 + signal.number) << r.err;
+            EXPECT_EQ(r.Status, 128 + signal.number) << r.Err;
             EXPECT_FALSE(sim.InSettingMode());
             EXPECT_TRUE(EndedInWorkingMode());
-            EXPECT_EQ(r.err.find("did not answer"), std::string::npos) << r.err;
+            EXPECT_EQ(r.Err.find("did not answer"), std::string::npos) << r.Err;
             if (signal.json) {
-                const QJsonObject line = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
-                EXPECT_EQ(line.value("result").toString(), "interrupted") << r.out;
-                EXPECT_EQ(line.value("message").toString(), "interrupted") << r.out;
+                const QJsonObject line = QJsonDocument::fromJson(QByteArray::fromStdString(r.Out)).object();
+                EXPECT_EQ(line.value("result").toString(), "interrupted") << r.Out;
+                EXPECT_EQ(line.value("message").toString(), "interrupted") << r.Out;
             } else {
-                EXPECT_EQ(r.err, "tq5520ctl: interrupted\n");
+                EXPECT_EQ(r.Err, "tq5520ctl: interrupted\n");
             }
         }
     }
@@ -444,11 +444,11 @@ TEST_F(Ctl, ASecondProgramOnAPortInUseFailsAtOnce)
     while (!GotLine(sim, [](const Text &line) { return line == LeaveSettingCommand; }, 0s)) {
         const Result second = Run({"set", "--port", "COM40", "--timeout", "2222"});
         ++tried;
-        EXPECT_EQ(second.status, 3) << second.err;
-        EXPECT_NE(second.err.find(holder), std::string::npos) << second.err;
+        EXPECT_EQ(second.Status, 3) << second.Err;
+        EXPECT_NE(second.Err.find(holder), std::string::npos) << second.Err;
     }
     EXPECT_GT(tried, 0);
-    EXPECT_EQ(Collect(first).status, 0);
+    EXPECT_EQ(Collect(first).Status, 0);
     const Text written = CommandPrefix + "9600,none,9600,none,9600,none,9600,none,1111,500\r\n";
     EXPECT_EQ(Lines(), (std::vector<Text>{EnterSettingCommand, VersionCommand, ReadConfigCommand, written,
                                           ReadConfigCommand, LeaveSettingCommand}));
@@ -469,7 +469,7 @@ TEST_F(Ctl, WhatAKilledRunLeftOnThePortIsTakenOver)
     sim.SetMisbehaviour(Misbehaviour::None);
     sim.ClearLog();
     const Result r = Run({"read", "--port", "COM40"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_TRUE(EndedInWorkingMode());
 }
 
@@ -490,8 +490,8 @@ TEST_F(Ctl, OutRefusesWhatIsNoRegularFile)
     for (const auto &[path, type] : cases) {
         SCOPED_TRACE(path);
         const Result r = Run({"read", "--port", "COM40", "--out", path});
-        EXPECT_EQ(r.status, 2) << r.err;
-        EXPECT_NE(r.err.find(path + ": "), std::string::npos) << r.err;
+        EXPECT_EQ(r.Status, 2) << r.Err;
+        EXPECT_NE(r.Err.find(path + ": "), std::string::npos) << r.Err;
         struct stat after{};
         ASSERT_EQ(lstat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & S_IFMT, type);
@@ -514,8 +514,8 @@ TEST_F(Ctl, OutFollowsALinkAndKeepsTheModeAndOwnerOfWhatWasThere)
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
 
     const Result r = Run({"read", "--port", "COM40", "--json", "--out", link});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Read(target), r.out);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Read(target), r.Out);
     struct stat linkInfo{};
     ASSERT_EQ(lstat(link.c_str(), &linkInfo), 0);
     EXPECT_TRUE(S_ISLNK(linkInfo.st_mode));
@@ -551,7 +551,7 @@ TEST_F(Ctl, ASignalDuringTheReturnToWorkingModeWaitsForIt)
         30s));
     program.terminate(); // SIGTERM, as timeout(1) sends it
     const Result r = Collect(program);
-    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_EQ(r.Status, 128 + SIGTERM) << r.Err;
     EXPECT_TRUE(EndedInWorkingMode());
 }
 
@@ -648,8 +648,8 @@ TEST_F(Ctl, AWorkingModeCommandThatCannotBeSentFailsTheRun)
     const Result r = Collect(program);
     tcflow(line, TCOON);
     close(line);
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("working mode"), std::string::npos) << r.err;
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    EXPECT_NE(r.Err.find("working mode"), std::string::npos) << r.Err;
     EXPECT_FALSE(EndedInWorkingMode());
 }
 
@@ -664,9 +664,9 @@ TEST_F(Ctl, PortsWritesControlCharactersOfAPathEscaped)
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     const Result r = Run({"ports"});
     unlink(link.c_str());
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.find_first_of("\x1b\x07\x9b"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("dev\\x1B]0;owned\\x07\\x1B[31mred\\xC2\\x9B2J\\x9B1m\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.find_first_of("\x1b\x07\x9b"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("dev\\x1B]0;owned\\x07\\x1B[31mred\\xC2\\x9B2J\\x9B1m\n"), std::string::npos) << r.Out;
 }
 
 // A port folder that another user could have made or could change is not
@@ -679,14 +679,14 @@ TEST_F(Ctl, AForeignPortFolderIsLeftOutAndSaidOnce)
     const Result read = Run({"read", "--port", "COM40"});
     chmod(folder.c_str(), 0700);
 
-    EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(list.out.find("COM40"), std::string::npos) << list.out;
-    EXPECT_EQ(read.status, 3) << read.err;
+    EXPECT_EQ(list.Status, 0) << list.Err;
+    EXPECT_EQ(list.Out.find("COM40"), std::string::npos) << list.Out;
+    EXPECT_EQ(read.Status, 3) << read.Err;
     EXPECT_TRUE(sim.Lines().empty());
     for (const Result &r : {list, read}) {
-        const size_t said = r.err.find("port folder is not used");
-        ASSERT_NE(said, std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find("port folder is not used", said + 1), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(folder + " may be written by other users"), std::string::npos) << r.err;
+        const size_t said = r.Err.find("port folder is not used");
+        ASSERT_NE(said, std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find("port folder is not used", said + 1), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find(folder + " may be written by other users"), std::string::npos) << r.Err;
     }
 }

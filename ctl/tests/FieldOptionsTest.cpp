@@ -1,5 +1,7 @@
 #include "ctl/FieldOptions.h"
 
+#include "Records.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,12 +130,12 @@ TEST(FieldOptions, RefusesAnOptionGivenTwice)
         EXPECT_TRUE(ApplyFieldOption(option, "4800,odd", change, error)) << error;
     EXPECT_TRUE(ApplyFieldOption("--timeout", "1", change, error)) << error;
     EXPECT_TRUE(ApplyFieldOption("--interval", "2", change, error)) << error;
-    EXPECT_EQ(change.AppliedTo({}), (Configuration{{2, 2, 2, 2}, {1, 1, 1, 1}, 1, 2}));
+    EXPECT_EQ(change.AppliedTo({}), Record({2, 2, 2, 2}, {1, 1, 1, 1}, 1, 2));
 }
 
 TEST(ConfigurationChange, ChangesOnlyItsFieldsAndNamesTheDifferences)
 {
-    const Configuration device = {{3, 3, 3, 3}, {0, 0, 0, 0}, 500, 1000};
+    const ConfigRecord device = Record({3, 3, 3, 3}, {0, 0, 0, 0}, 500, 1000);
     ConfigurationChange change;
     EXPECT_TRUE(change.Empty());
     EXPECT_EQ(change.AppliedTo(device), device);
@@ -143,8 +145,8 @@ TEST(ConfigurationChange, ChangesOnlyItsFieldsAndNamesTheDifferences)
     EXPECT_FALSE(change.Empty());
     change.Baud[3] = 8;
     change.Interval = 0;
-    const Configuration changed = change.AppliedTo(device);
-    EXPECT_EQ(changed, (Configuration{{3, 3, 3, 8}, {0, 0, 2, 0}, 500, 0}));
+    const ConfigRecord changed = change.AppliedTo(device);
+    EXPECT_EQ(changed, Record({3, 3, 3, 8}, {0, 0, 2, 0}, 500, 0));
     EXPECT_EQ(DifferingFields(device, changed), (std::vector<std::string>{"com3_parity", "com4_baud", "interval"}));
 
     for (size_t k = 0; k < 4; ++k) {

@@ -4,7 +4,7 @@
 
 #include "ctl/EachPort.h"
 #include "FakeDeviceTree.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "TempPortFolder.h"
 
 #include <gtest/gtest.h>

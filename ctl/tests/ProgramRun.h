@@ -3,7 +3,7 @@
 // tq5520ctl run as a script runs it: what it said and how it ended, and waits
 // on what the device got.
 
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "serial/PortClaim.h"
 #include "sim/Simulator.h"
 
@@ -26,9 +26,9 @@ using namespace std::chrono_literals;
 
 struct Result
 {
-    int status = -1;
-    std::string out;
-    std::string err;
+    int Status = -1;
+    std::string Out;
+    std::string Err;
 };
 
 inline QStringList Arguments(const std::vector<std::string> &arguments)
@@ -47,9 +47,9 @@ inline Result Collect(QProcess &program)
         program.waitForFinished();
         return result;
     }
-    result.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    result.out = program.readAllStandardOutput().toStdString();
-    result.err = program.readAllStandardError().toStdString();
+    result.Status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    result.Out = program.readAllStandardOutput().toStdString();
+    result.Err = program.readAllStandardError().toStdString();
     return result;
 }
 

@@ -68,13 +68,13 @@ const std::string Written = "9600,none,9600,none,9600,none,9600,none,42,500";
 TEST_F(SeveralPorts, FourDevicesAreConfiguredAndVerifiedInOneCommand)
 {
     const Result r = Run({"set", "--port", "COM50,COM51", "--port", "com52,COM53", "--timeout", "42", "--json"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    const std::map<std::string, QJsonObject> lines = ByPort(r.out);
-    EXPECT_EQ(Lines(r.out).size(), 4u) << r.out;
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::map<std::string, QJsonObject> lines = ByPort(r.Out);
+    EXPECT_EQ(Lines(r.Out).size(), 4u) << r.Out;
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const std::string port = "COM" + std::to_string(50 + i);
-        ASSERT_TRUE(lines.count(port)) << r.out;
+        ASSERT_TRUE(lines.count(port)) << r.Out;
         const QJsonObject &line = lines.at(port);
         EXPECT_EQ(line.value("result").toString(), "done");
         EXPECT_EQ(line.value("exit").toInt(-1), 0);
@@ -99,9 +99,9 @@ TEST_F(SeveralPorts, DevicesThatFailHoldUpNoneOfTheOthers)
     sims[1]->SetMisbehaviour(Misbehaviour::Silent);
     sims[2]->SetMisbehaviour(Misbehaviour::CapitalSetting);
     const Result r = Run({"set", "--port", "COM50,COM51,COM52,COM53,COM99", "--timeout", "42"});
-    EXPECT_EQ(r.status, 3) << r.err;
-    const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(r.Status, 3) << r.Err;
+    const std::vector<std::string> lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 5u) << r.Out;
     std::map<std::string, std::string> byPort;
     for (const std::string &line : lines)
         byPort[line.substr(0, line.find('\t'))] = line;
@@ -117,7 +117,7 @@ TEST_F(SeveralPorts, DevicesThatFailHoldUpNoneOfTheOthers)
         {"COM99", "\t-\tfailed (3): COM99 cannot be opened"},
     };
     for (const auto &c : cases) {
-        ASSERT_TRUE(byPort.count(c.port)) << r.out;
+        ASSERT_TRUE(byPort.count(c.port)) << r.Out;
         EXPECT_NE(byPort[c.port].find(c.said), std::string::npos) << byPort[c.port];
     }
     // The seconds are the device's own: the silent one's include the two
@@ -138,7 +138,7 @@ TEST_F(SeveralPorts, DevicesThatFailHoldUpNoneOfTheOthers)
     EXPECT_FALSE(sims[2]->InSettingMode());
 
     // Without the port that is missing, the devices that did not answer decide.
-    EXPECT_EQ(Run({"read", "--port", "COM50,COM51,COM53"}).status, 1);
+    EXPECT_EQ(Run({"read", "--port", "COM50,COM51,COM53"}).Status, 1);
 }
 
 // read and send on several ports, as JSON lines.
@@ -146,15 +146,15 @@ TEST_F(SeveralPorts, ReadAndSendGiveOneLinePerDevice)
 {
     sims[1]->SetConfig("115200,even,4800,odd,1200,none,230400,even,3000,250");
     const Result read = Run({"read", "--port", "COM50,COM51", "--json"});
-    EXPECT_EQ(read.status, 0) << read.err;
-    std::map<std::string, QJsonObject> lines = ByPort(read.out);
+    EXPECT_EQ(read.Status, 0) << read.Err;
+    std::map<std::string, QJsonObject> lines = ByPort(read.Out);
     EXPECT_EQ(lines["COM50"].value("configuration").toObject().value("com1_baud").toInt(), 9600);
     EXPECT_EQ(lines["COM51"].value("configuration").toObject().value("com1_baud").toInt(), 115200);
     EXPECT_EQ(lines["COM51"].value("configuration").toObject().value("com2_parity").toString(), "odd");
 
     const Result sent = Run({"send", "--port", "COM52,COM53", "--json", "hello"});
-    EXPECT_EQ(sent.status, 0) << sent.err;
-    lines = ByPort(sent.out);
+    EXPECT_EQ(sent.Status, 0) << sent.Err;
+    lines = ByPort(sent.Out);
     EXPECT_EQ(lines["COM52"].value("message").toString(), "echo: hello\r\n");
     EXPECT_EQ(lines["COM53"].value("message").toString(), "echo: hello\r\n");
 }
@@ -172,9 +172,9 @@ TEST_F(SeveralPorts, AnInterruptionSendsEveryDeviceBackToWorkingMode)
         ASSERT_TRUE(GotLine(*sims[size_t(i)], [&](const Text &line) { return line == write; }));
     program.terminate(); // SIGTERM
     const Result r = Collect(program);
-    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
-    EXPECT_EQ(Lines(r.out).size(), 2u) << r.out;
-    EXPECT_NE(r.out.find("interrupted"), std::string::npos) << r.out;
+    EXPECT_EQ(r.Status, 128 + SIGTERM) << r.Err;
+    EXPECT_EQ(Lines(r.Out).size(), 2u) << r.Out;
+    EXPECT_NE(r.Out.find("interrupted"), std::string::npos) << r.Out;
     EXPECT_TRUE(EndedInWorkingMode(0));
     EXPECT_TRUE(EndedInWorkingMode(1));
 }
@@ -186,9 +186,9 @@ TEST_F(SeveralPorts, DeviceTextsReachTheTerminalEscaped)
     for (int i = 0; i < 2; ++i)
         sims[size_t(i)]->SetVersion("\x1b]0;PWNED\x07\x1b[2J");
     const Result r = Run({"read", "--port", "COM50,COM51"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ((r.out + r.err).find_first_of("\x1b\x07"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("COM51\t\\x1B]0;PWNED\\x07\\x1B[2J\tdone\t"), std::string::npos) << r.out;
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ((r.Out + r.Err).find_first_of("\x1b\x07"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("COM51\t\\x1B]0;PWNED\\x07\\x1B[2J\tdone\t"), std::string::npos) << r.Out;
 }
 
 // --port all: every port present but the kernel's consoles (this machine's
@@ -205,17 +205,17 @@ TEST_F(SeveralPorts, AllTakesEveryPortButTheConsoles)
     const auto held = HoldTheMachinesPorts(&machines);
 
     const Result r = Run({"read", "--port", "all", "--json"});
-    std::map<std::string, QJsonObject> lines = ByPort(r.out);
+    std::map<std::string, QJsonObject> lines = ByPort(r.Out);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(lines["COM" + std::to_string(50 + i)].value("result").toString(), "done") << r.out;
+        EXPECT_EQ(lines["COM" + std::to_string(50 + i)].value("result").toString(), "done") << r.Out;
     for (const auto &[port, device] : machines) {
         SCOPED_TRACE(port);
         if (consoles.count(device)) {
-            EXPECT_EQ(lines.count(port), 0u) << r.out;
-            EXPECT_NE(r.err.find(port + " (" + device + ") is left out: it is the system's console"), std::string::npos)
-                << r.err;
+            EXPECT_EQ(lines.count(port), 0u) << r.Out;
+            EXPECT_NE(r.Err.find(port + " (" + device + ") is left out: it is the system's console"), std::string::npos)
+                << r.Err;
         } else {
-            EXPECT_EQ(lines[port].value("exit").toInt(), 3) << r.out;
+            EXPECT_EQ(lines[port].value("exit").toInt(), 3) << r.Out;
         }
     }
 }

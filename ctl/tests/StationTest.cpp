@@ -156,7 +156,7 @@ TEST_F(Station, DevicesSwitchedOnAtDifferentMomentsAreEachConfiguredAndLoggedOnc
         ASSERT_TRUE(OfferedInVainAfterwards(*sim));
 
     const Result r = Stop();
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     const std::vector<QJsonObject> records = Records();
     ASSERT_EQ(records.size(), 3u);
     std::set<QString> ports;
@@ -178,8 +178,8 @@ TEST_F(Station, DevicesSwitchedOnAtDifferentMomentsAreEachConfiguredAndLoggedOnc
         EXPECT_EQ(Writes(*sim), 1u);
     }
     // A line per device, as it was done.
-    const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 3u) << r.out;
+    const std::vector<std::string> lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 3u) << r.Out;
     EXPECT_TRUE(lines[0].starts_with("COM60\tTQ-5520 V1.00 (simulator)\tdone\t")) << lines[0];
 }
 
@@ -206,12 +206,12 @@ TEST_F(Station, ADeviceSwitchedOnAgainAndAPortThatComesBackAreTakenAgain)
     EXPECT_EQ(back.Config(), Wanted);
 
     const Result r = Stop();
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     for (const QJsonObject &record : Records()) {
         EXPECT_EQ(record.value("port").toString(), "COM63");
         EXPECT_EQ(record.value("result").toString(), "done");
     }
-    EXPECT_NE((said + r.err).find("COM63 is back"), std::string::npos) << said + r.err;
+    EXPECT_NE((said + r.Err).find("COM63 is back"), std::string::npos) << said + r.Err;
 }
 
 // Interrupted in the middle of a device: the device is finished, sent back
@@ -225,7 +225,7 @@ TEST_F(Station, AnInterruptionFinishesTheDeviceInHand)
     StartStation({"COM64"});
     ASSERT_TRUE(GotLine(sim, [](const Text &line) { return line.starts_with(CommandPrefix + "1"); }));
     const Result r = Stop();
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_EQ(Records()[0].value("result").toString(), "done") << Records()[0].value("message").toString().toStdString();
     EXPECT_EQ(sim.Config(), Wanted);
@@ -249,8 +249,8 @@ TEST_F(Station, ALogThatCannotBeWrittenFailsAtOnce)
         program.start(QStringLiteral(TQ5520CTL),
                       Arguments({"station", "--from", Path("wanted.json"), "--log", log, "--port", "COM65"}));
         const Result r = Collect(program);
-        EXPECT_EQ(r.status, 2) << log;
-        EXPECT_NE(r.err.find(log + ": cannot be written"), std::string::npos) << r.err;
+        EXPECT_EQ(r.Status, 2) << log;
+        EXPECT_NE(r.Err.find(log + ": cannot be written"), std::string::npos) << r.Err;
     }
     close(reader);
     EXPECT_TRUE(sim.Lines().empty());
@@ -310,10 +310,10 @@ TEST_F(Station, ARecordIsInTheLogWholeOrNotAtAll)
 
     Simulator &sim = Device(66);
     const Result full = run(true);
-    EXPECT_EQ(full.status, 1) << full.err;
-    EXPECT_NE(full.err.find("the record of the device on COM66 could not be written (No space left on device)"),
+    EXPECT_EQ(full.Status, 1) << full.Err;
+    EXPECT_NE(full.Err.find("the record of the device on COM66 could not be written (No space left on device)"),
               std::string::npos)
-        << full.err;
+        << full.Err;
     EXPECT_EQ(Read(log), first);
     EXPECT_EQ(Writes(sim), 1u);
     EXPECT_FALSE(sim.InSettingMode());
@@ -327,10 +327,10 @@ TEST_F(Station, ARecordIsInTheLogWholeOrNotAtAll)
     sim.SetConfig(DefaultConfig);
     sim.PowerCycle();
     const Result again = run(false);
-    EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_NE(again.err.find(log + " ended in a partial record (" + std::to_string(partial.size()) + " bytes"),
+    EXPECT_EQ(again.Status, 0) << again.Err;
+    EXPECT_NE(again.Err.find(log + " ended in a partial record (" + std::to_string(partial.size()) + " bytes"),
               std::string::npos)
-        << again.err;
+        << again.Err;
     EXPECT_TRUE(wholeRecords()) << Read(log);
     EXPECT_EQ(Lines(Read(log)).size(), 2u);
     EXPECT_TRUE(Read(log).starts_with(first));
@@ -372,7 +372,7 @@ TEST_F(Station, ARefusingDeviceIsSentBackEachTimeAndRecordedOnce)
     sim.PowerCycle();
     ASSERT_TRUE(WaitForRecords(2));
     const Result r = Stop();
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.Status, 1) << r.Err;
     EXPECT_FALSE(sim.InSettingMode());
     EXPECT_EQ(sim.Lines().back(), LeaveSettingCommand);
     EXPECT_EQ(Writes(sim), 0u);
@@ -383,7 +383,7 @@ TEST_F(Station, ARefusingDeviceIsSentBackEachTimeAndRecordedOnce)
         EXPECT_TRUE(record.value("message").toString().contains("did not answer the setting-mode command with \"setting\""))
             << record.value("message").toString().toStdString();
     }
-    EXPECT_EQ(Lines(r.out).size(), 2u) << r.out;
+    EXPECT_EQ(Lines(r.Out).size(), 2u) << r.Out;
 }
 
 // Stopped while the devices answer the setting-mode command: each one that
@@ -418,10 +418,10 @@ TEST_F(Station, AStopWhileDevicesAnswerFinishesEachOfThem)
             EXPECT_EQ(sim->Config(), Wanted);
     }
     if (!stalled)
-        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(Records().size(), devices.size());
-    EXPECT_EQ((r.out + r.err).find_first_of("\x1b\x07"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("COM68\t\\x1B]0;PWNED\\x07\\x1B[2J\tdone\t"), std::string::npos) << r.out;
+    EXPECT_EQ((r.Out + r.Err).find_first_of("\x1b\x07"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("COM68\t\\x1B]0;PWNED\\x07\\x1B[2J\tdone\t"), std::string::npos) << r.Out;
 }
 
 // The system refuses new threads (a limit on processes, here of a control
@@ -458,7 +458,7 @@ TEST_F(Station, APortWithoutAThreadIsLeftOutAndTheDeviceInHandFinished)
     ASSERT_TRUE(WaitForRecords(1));
     limit("max");
     const Result r = Stop();
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(Records()[0].value("result").toString(), "done");
     EXPECT_EQ(inHand.Config(), Wanted);
     EXPECT_FALSE(inHand.InSettingMode());
@@ -501,8 +501,8 @@ TEST_F(Station, APortThatGoesAwayUnderAllLeavesNoThreadAndJoinsAgain)
     ASSERT_TRUE(WaitForRecords(2));
     EXPECT_EQ(back.Config(), Wanted);
     const Result r = Stop();
-    EXPECT_EQ(r.status, 0) << r.err;
-    const std::string all = said + r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string all = said + r.Err;
     const size_t joined = all.find("COM74 joins");
     ASSERT_NE(joined, std::string::npos) << all;
     EXPECT_NE(all.find("COM74 joins", joined + 1), std::string::npos) << all;

@@ -35,7 +35,7 @@ protected:
         QProcess map;
         map.start(QStringLiteral(WINE_RUN), {"--com", QString::fromStdString("40=" + sim.SlavePath()), "--in",
                                              QStringLiteral(WINDOWS_BUILD)});
-        ASSERT_EQ(Collect(map).status, 0);
+        ASSERT_EQ(Collect(map).Status, 0);
     }
 
     void Start(QProcess &program, const std::vector<std::string> &arguments)
@@ -68,16 +68,16 @@ const std::string OtherRecord = "115200,even,4800,odd,1200,none,230400,even,3000
 TEST_F(WindowsCtl, ReadPrintsTheConfigurationAsTextAndAsJson)
 {
     const Result text = Run({"read", "--port", "COM40"});
-    EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(text.out, "version: TQ-5520 V1.00 (simulator)\n"
+    EXPECT_EQ(text.Status, 0) << text.Err;
+    EXPECT_EQ(text.Out, "version: TQ-5520 V1.00 (simulator)\n"
                         "com1: 9600,none\ncom2: 9600,none\ncom3: 9600,none\ncom4: 9600,none\n"
                         "timeout: 1000\ninterval: 500\n");
     EXPECT_EQ(sim.Lines(), (std::vector<Text>{EnterSettingCommand, VersionCommand, ReadConfigCommand, LeaveSettingCommand}));
 
     sim.SetConfig(OtherRecord);
     const Result json = Run({"read", "--port", "COM40", "--json"});
-    ASSERT_EQ(json.status, 0) << json.err;
-    const QJsonObject read = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    const QJsonObject read = QJsonDocument::fromJson(QByteArray::fromStdString(json.Out)).object();
     EXPECT_EQ(read.value("com1_baud").toInt(), 115200);
     EXPECT_EQ(read.value("com2_parity").toString(), "odd");
     EXPECT_EQ(read.value("interval").toInt(), 250);
@@ -91,13 +91,13 @@ TEST_F(WindowsCtl, SetFromAFileThatReadWroteWithReadBack)
     sim.SetConfig(OtherRecord);
     const std::string saved = File("one.json");
     const Result read = Run({"read", "--port", "COM40", "--out", saved});
-    ASSERT_EQ(read.status, 0) << read.err;
+    ASSERT_EQ(read.Status, 0) << read.Err;
     EXPECT_NE(Read(saved).find("\"com1_baud\": 115200"), std::string::npos) << Read(saved);
 
     sim.SetConfig(DefaultConfig);
     sim.ClearLog();
     const Result set = Run({"set", "--port", "COM40", "--from", saved});
-    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.Status, 0) << set.Err;
     EXPECT_EQ(sim.Config(), OtherRecord);
     const std::vector<Text> lines = sim.Lines();
     ASSERT_EQ(lines.size(), 6u);
@@ -107,8 +107,8 @@ TEST_F(WindowsCtl, SetFromAFileThatReadWroteWithReadBack)
 
     sim.SetMisbehaviour(Misbehaviour::IgnoreWrite);
     const Result differs = Run({"set", "--port", "COM40", "--com4", "odd"});
-    EXPECT_EQ(differs.status, 4);
-    EXPECT_NE(differs.err.find("com4_parity"), std::string::npos) << differs.err;
+    EXPECT_EQ(differs.Status, 4);
+    EXPECT_NE(differs.Err.find("com4_parity"), std::string::npos) << differs.Err;
 }
 
 // Bad input never reaches the device: status 2.
@@ -126,8 +126,8 @@ TEST_F(WindowsCtl, ABadFileSendsNothing)
     };
     for (const auto &c : cases) {
         const Result r = Run(c.arguments);
-        EXPECT_EQ(r.status, 2) << c.said;
-        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.Status, 2) << c.said;
+        EXPECT_NE(r.Err.find(c.said), std::string::npos) << r.Err;
     }
     EXPECT_TRUE(sim.Log().empty());
 }
@@ -137,11 +137,11 @@ TEST_F(WindowsCtl, ASilentDeviceAndAMissingPort)
 {
     sim.SetMisbehaviour(Misbehaviour::Silent);
     const Result silent = Run({"read", "--port", "COM40"});
-    EXPECT_EQ(silent.status, 1) << silent.err;
-    EXPECT_NE(silent.err.find("did not answer"), std::string::npos) << silent.err;
+    EXPECT_EQ(silent.Status, 1) << silent.Err;
+    EXPECT_NE(silent.Err.find("did not answer"), std::string::npos) << silent.Err;
     const Result missing = Run({"read", "--port", "COM99"});
-    EXPECT_EQ(missing.status, 3);
-    EXPECT_EQ(missing.err, "tq5520ctl: COM99 cannot be opened: there is no such port (tq5520ctl ports lists them)\n");
+    EXPECT_EQ(missing.Status, 3);
+    EXPECT_EQ(missing.Err, "tq5520ctl: COM99 cannot be opened: there is no such port (tq5520ctl ports lists them)\n");
 }
 
 // The line goes while the tool waits for an answer (an adapter pulled out;
@@ -155,8 +155,8 @@ TEST_F(WindowsCtl, APortLostWhileWaitingForTheAnswerIsStatusThree)
     ASSERT_TRUE(sim.WaitForEvents(SimEvent::Kind::Line, 1, 60s));
     sim.Stop();
     const Result r = Collect(program);
-    EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_NE(r.err.find("tq5520ctl: COM40 was lost: the line was hung up"), std::string::npos) << r.err;
+    EXPECT_EQ(r.Status, 3) << r.Err;
+    EXPECT_NE(r.Err.find("tq5520ctl: COM40 was lost: the line was hung up"), std::string::npos) << r.Err;
 }
 
 // The technician starts the command, then switches the device on.
@@ -177,8 +177,8 @@ TEST_F(WindowsCtl, WaitCatchesTheDeviceWhenItIsSwitchedOn)
         60s));
     sim.PowerCycle();
     const Result r = Collect(program);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("timeout: 1000"), std::string::npos) << r.out;
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("timeout: 1000"), std::string::npos) << r.Out;
     EXPECT_TRUE(EndedInWorkingMode());
 }
 
@@ -200,7 +200,7 @@ TEST_F(WindowsCtl, CtrlCStillSendsTheDeviceBackToWorkingMode)
         60s));
     kill(pid_t(program.processId()), SIGINT);
     const Result r = Collect(program);
-    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    EXPECT_EQ(r.Status, 128 + SIGINT) << r.Err;
     EXPECT_TRUE(EndedInWorkingMode());
 }
 
@@ -216,10 +216,10 @@ TEST_F(WindowsCtl, ASecondProgramOnAPortInUseFailsAtOnce)
     Start(first, {"read", "--port", "COM40"});
     ASSERT_TRUE(GotLine(sim, [](const Text &line) { return line == EnterSettingCommand; }, 60s));
     const Result second = Run({"read", "--port", "COM40"});
-    EXPECT_EQ(second.status, 3) << second.err;
-    EXPECT_NE(second.err.find("COM40 cannot be opened: it is in use by another program"), std::string::npos)
-        << second.err;
-    EXPECT_EQ(Collect(first).status, 1);
+    EXPECT_EQ(second.Status, 3) << second.Err;
+    EXPECT_NE(second.Err.find("COM40 cannot be opened: it is in use by another program"), std::string::npos)
+        << second.Err;
+    EXPECT_EQ(Collect(first).Status, 1);
     EXPECT_EQ(sim.Lines(), (std::vector<Text>{EnterSettingCommand, VersionCommand, LeaveSettingCommand}));
 }
 
@@ -241,8 +241,8 @@ TEST_F(WindowsCtl, DeviceNamesAreNoFilesToWriteTo)
     };
     for (const auto &c : cases) {
         const Result r = Run(c.arguments);
-        EXPECT_EQ(r.status, 2) << c.said;
-        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.Status, 2) << c.said;
+        EXPECT_NE(r.Err.find(c.said), std::string::npos) << r.Err;
     }
     EXPECT_TRUE(sim.Log().empty());
 }
@@ -268,10 +268,10 @@ TEST_F(WindowsCtl, ALogOffStillSendsTheDeviceBackToWorkingMode)
     QProcess logOff;
     logOff.start(QStringLiteral(WINE_RUN), {QStringLiteral(SEND_END_SESSION_EXE)});
     const Result sent = Collect(logOff);
-    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_EQ(sent.Status, 0) << sent.Err;
     EXPECT_TRUE(EndedInWorkingMode());
     const Result r = Collect(program);
-    EXPECT_EQ(r.status, 128 + SIGHUP) << r.err;
+    EXPECT_EQ(r.Status, 128 + SIGHUP) << r.Err;
     EXPECT_TRUE(EndedInWorkingMode());
 }
 
@@ -293,17 +293,17 @@ TEST_F(WindowsCtl, SeveralPortsInOneCommand)
               {"--com", QString::fromStdString("40=" + sim.SlavePath()), "--com",
                QString::fromStdString("41=" + second.SlavePath()), "--com",
                QString::fromStdString("42=" + silent.SlavePath()), "--in", QStringLiteral(WINDOWS_BUILD)});
-    ASSERT_EQ(Collect(map).status, 0);
+    ASSERT_EQ(Collect(map).Status, 0);
 
     const Result r = Run({"set", "--port", "COM40,COM41", "--port", "COM42", "--timeout", "42", "--json"});
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.Status, 1) << r.Err;
     std::map<std::string, QJsonObject> lines;
-    std::istringstream out(r.out);
+    std::istringstream out(r.Out);
     for (std::string line; std::getline(out, line);) {
         const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
         lines[object.value("port").toString().toStdString()] = object;
     }
-    ASSERT_EQ(lines.size(), 3u) << r.out;
+    ASSERT_EQ(lines.size(), 3u) << r.Out;
     EXPECT_EQ(lines["COM40"].value("result").toString(), "done");
     EXPECT_EQ(lines["COM41"].value("result").toString(), "done");
     EXPECT_EQ(lines["COM42"].value("result").toString(), "failed");
@@ -328,11 +328,11 @@ TEST_F(WindowsCtl, StationRecordsTheDeviceAndEndsOnCtrlC)
         std::this_thread::sleep_for(100ms);
     kill(pid_t(program.processId()), SIGINT);
     const Result r = Collect(program);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.Status, 0) << r.Err;
     const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(Read(log))).object();
     EXPECT_EQ(record.value("port").toString(), "COM40");
     EXPECT_EQ(record.value("result").toString(), "done");
     EXPECT_EQ(sim.Config(), OtherRecord);
     EXPECT_TRUE(EndedInWorkingMode());
-    EXPECT_NE(r.out.find("COM40\tTQ-5520 V1.00 (simulator)\tdone\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.Out.find("COM40\tTQ-5520 V1.00 (simulator)\tdone\t"), std::string::npos) << r.Out;
 }

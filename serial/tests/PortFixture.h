@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "serial/SerialPortUnit.h"
 #include "TempPortFolder.h"
 #include "TestPty.h"

@@ -3,8 +3,8 @@
 // left as it was; a session holds its port across the closes between its
 // exchanges.
 
-#include "host/PortDirectory.h"
-#include "host/PortFolder.h"
+#include "host/ports/PortDirectory.h"
+#include "host/ports/PortFolder.h"
 #include "serial/LockFile.h"
 #include "serial/SerialPortUnit.h"
 #include "TempPortFolder.h"

@@ -1,5 +1,5 @@
 #include "host/Delay.h"
-#include "host/PortFolder.h"
+#include "host/ports/PortFolder.h"
 #include "PortFixture.h"
 #include "WaitUntil.h"
 

@@ -1,6 +1,6 @@
 #include "TestPty.h"
 
-#include "host/PortFolder.h"
+#include "host/ports/PortFolder.h"
 
 #include <chrono>
 

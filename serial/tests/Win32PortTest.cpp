@@ -4,7 +4,7 @@
 // tests run against a simulator that hangs up in the middle of a reply.
 
 #include "host/Delay.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "serial/PortHandle.h"
 #include "serial/PortReader.h"
 #include "serial/SerialPortUnit.h"

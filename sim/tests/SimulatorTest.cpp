@@ -1,4 +1,4 @@
-#include "host/PortFolder.h"
+#include "host/ports/PortFolder.h"
 #include "PtyClient.h"
 #include "sim/Pace.h"
 #include "sim/Simulator.h"

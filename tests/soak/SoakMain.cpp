@@ -6,9 +6,11 @@
 
 #include "app/MainWindow.h"
 #include "app/QtEvents.h"
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
 #include "protocol/Commands.h"
-#include "protocol/Connection.h"
+#include "protocol/ConfigRecord.h"
+#include "face/Face.h"
+#include "face/Operations.h"
 #include "protocol/Link.h"
 #include "protocol/Operations.h"
 #include "sim/Simulator.h"
@@ -119,11 +121,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "message: %s\n", text.c_str());
         });
         PortDirectory ports;
-        Link link(mainWindow.View(), ports);
-        mainWindow.WireTo(link, ports);
-        const ToolWindow &window = link.Window;
+        Link link(ports);
+        Face face(mainWindow.View(), link, ports);
+        mainWindow.WireTo(face);
+        const ToolWindow &window = face.View;
         link.SerialPort.SetPortNumber(sim.PortNumber());
-        ToggleConnection(link);
+        ToggleConnection(face);
         if (link.LinkOpen != 1) {
             std::fprintf(stderr, "could not connect\n");
             return 1;
@@ -142,7 +145,7 @@ int main(int argc, char **argv)
                 combos[size_t(i)]->SetSelection(written.selections[i]);
             window.TimeoutEdit->SetContent(std::to_string(written.timeout));
             window.IntervalEdit->SetContent(std::to_string(written.interval));
-            OnSetClicked(link);
+            OnSetClicked(face);
             if (sim.Config() != written.Record()) {
                 ++failures;
                 std::fprintf(stderr, "cycle %d: SET stored %s, not %s\n", cycle, sim.Config().c_str(), written.Record().c_str());
@@ -152,7 +155,7 @@ int main(int argc, char **argv)
             const Config stored = RandomConfig(random);
             sim.SetConfig(stored.Record());
             byteTimes.clear();
-            OnReadClicked(link);
+            OnReadClicked(face);
             bool same = window.TimeoutEdit->Content() == std::to_string(stored.timeout)
                 && window.IntervalEdit->Content() == std::to_string(stored.interval) + "\r\n";
             for (int i = 0; i < 8; ++i)
@@ -166,7 +169,7 @@ int main(int argc, char **argv)
             if (link.LinkOpen != 1) {
                 ++failures;
                 std::fprintf(stderr, "cycle %d: disconnected\n", cycle);
-                ToggleConnection(link);
+                ToggleConnection(face);
             }
             sim.ClearLog();
 
@@ -178,7 +181,7 @@ int main(int argc, char **argv)
                 std::printf("cycle %d: resident %ld kB, failures %d\n", cycle, ResidentKilobytes(), failures);
             std::fflush(stdout);
         }
-        ToggleConnection(link);
+        ToggleConnection(face);
     }
     const long growth = finalKilobytes - warmKilobytes;
     sim.Stop();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/PortDirectory.h"
-#include "host/SysfsPorts.h"
+#include "host/ports/PortDirectory.h"
+#include "host/ports/SysfsPorts.h"
 #include "host/Text.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "TempPortFolder.h"
 
-#include "host/PortFolder.h"
+#include "host/ports/PortFolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

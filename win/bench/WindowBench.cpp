@@ -10,8 +10,11 @@
 //        win_bench --controls-window  (the floor's window: shows itself, ends on close)
 //        win_bench --bare-window      (the same without a control)
 
-#include "host/PortDirectory.h"
+#include "face/ConfigView.h"
+#include "face/Face.h"
+#include "face/Operations.h"
 #include "host/WindowsTimer.h"
+#include "host/ports/PortDirectory.h"
 #include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
 #include "protocol/ConfigRecord.h"
@@ -451,9 +454,10 @@ int wmain(int argc, wchar_t **argv)
     std::vector<Text> messages;
     PortDirectory ports;
     Win32Window window([&messages](const Text &text) { messages.push_back(text); });
-    Link link(window.View(), ports);
-    window.WireTo(link, ports);
-    OnMainWindowCreated(window, link, ports);
+    Link link(ports);
+    Face face(window.View(), link, ports);
+    window.WireTo(face);
+    OnMainWindowCreated(face);
     window.ShowCentred();
     link.SerialPort.SetPortNumber(com);
     const auto click = [&](const char *name) {
@@ -479,9 +483,9 @@ int wmain(int argc, wchar_t **argv)
             Fail("the window did not connect");
         // Another configuration on the window, so that READ changes every
         // box, as on Linux.
-        ShowConfiguration(link.Window, OtherThanTheDevices);
+        ShowConfiguration(face.View, OtherThanTheDevices);
         const double r = click("ReadButton");
-        if (!link.LinkOpen || !messages.empty() || ShownConfiguration(link.Window) == OtherThanTheDevices)
+        if (!link.LinkOpen || !messages.empty() || ShownConfiguration(face.View) == OtherThanTheDevices)
             Fail("READ failed");
         click("ConnButton"); // disconnects
         const double bc = bareClick({EnterSettingCommand, VersionCommand, ReadConfigCommand}, true);

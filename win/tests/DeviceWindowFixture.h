@@ -34,7 +34,7 @@ protected:
     {
         const HWND list = Control("PortCombo");
         SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
-        ComboControl &combo = *link->Window.PortCombo;
+        ComboControl &combo = *face->View.PortCombo;
         int index = -1;
         for (int i = 0; combo.ItemValue(i) != -1; ++i) {
             if (combo.ItemValue(i) == number)
@@ -54,7 +54,7 @@ protected:
 
     ComboControl *ComboNamed(const std::string &name) const
     {
-        const ToolWindow &w = link->Window;
+        const ToolWindow &w = face->View;
         const std::pair<const char *, ComboControl *> combos[] = {
             {"Com1BaudCombo", w.Com1BaudCombo}, {"Com1ParityCombo", w.Com1ParityCombo},
             {"Com2BaudCombo", w.Com2BaudCombo}, {"Com2ParityCombo", w.Com2ParityCombo},

@@ -4,7 +4,7 @@
 
 #include "host/Delay.h"
 #include "protocol/Commands.h"
-#include "protocol/Messages.h"
+#include "face/Messages.h"
 #include "DeviceWindowFixture.h"
 #include "WaitUntil.h"
 
@@ -25,7 +25,7 @@ TEST_F(DeviceTest, ConnectReadSetSendAndDisconnect)
     EXPECT_EQ(Selected("Com1BaudCombo"), "9600");
     EXPECT_EQ(Selected("Com4ParityCombo"), "none");
     EXPECT_EQ(Shown("TimeoutEdit"), L"1000");
-    EXPECT_EQ(link->Window.IntervalEdit->Content(), "500\r\n"); // the last field as the device sent it
+    EXPECT_EQ(face->View.IntervalEdit->Content(), "500\r\n"); // the last field as the device sent it
     ExpectIdleButtons();
 
     // SET sends what the window shows; the user picks and types it.
@@ -41,7 +41,7 @@ TEST_F(DeviceTest, ConnectReadSetSendAndDisconnect)
     // READ brings the device's configuration back over what the window shows.
     SendMessageW(Control("Com2BaudCombo"), CB_SETCURSEL, 0, 0);
     SendMessageW(Control("Com3ParityCombo"), CB_SETCURSEL, WPARAM(-1), 0);
-    link->Window.TimeoutEdit->SetContent("7");
+    face->View.TimeoutEdit->SetContent("7");
     Click("ReadButton");
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(Selected("Com2BaudCombo"), "115200");

@@ -5,6 +5,7 @@
 
 #include "host/Delay.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 #include "UserInput.h"
 #include "WindowFixture.h"
 #include "WaitUntil.h"
@@ -51,7 +52,7 @@ void Type(HWND control, const std::wstring &keys)
 // already shown; the clamp's own write raises it once more.
 TEST_F(EventsTest, ContentChangedRunsInsideEveryWriteAndTheClampWritesOnce)
 {
-    const ToolWindow view = link->Window;
+    const ToolWindow view = face->View;
     Win32Edit &interval = EditOf(view, view.IntervalEdit);
     std::vector<std::wstring> seen;
     const std::function<void()> clamp = interval.OnContentChanged;
@@ -93,7 +94,7 @@ TEST_F(EventsTest, ContentChangedRunsInsideEveryWriteAndTheClampWritesOnce)
 // Bytes a write gives read back as they were, also those that are no text.
 TEST_F(EventsTest, AWriteReadsBackByteForByte)
 {
-    const ToolWindow view = link->Window;
+    const ToolWindow view = face->View;
     const Text bytes[] = {"+++@@@AAA=setting\r\n", "\xC9\xE8\xD6\xC3", "\xB4\xC5\xA5 x", std::string("a\0b", 3)};
     for (const Text &written : bytes) {
         view.ReceiveTextEdit->SetContent(written);
@@ -133,7 +134,7 @@ TEST_F(EventsTest, NumberBoxesTakeDigitsAndMinusFromTheKeyboardOnly)
 
     // A paste is not filtered; the clamp finds no number above the range.
     Paste(timeout, L"abc");
-    EXPECT_EQ(link->Window.TimeoutEdit->Content(), "abc");
+    EXPECT_EQ(face->View.TimeoutEdit->Content(), "abc");
 }
 
 namespace {
@@ -207,23 +208,23 @@ TEST_F(EventsTest, WhatTheUserPutsInIsCutToTheLongestInputInBytes)
 {
     const HWND timeout = Control("TimeoutEdit");
     Paste(timeout, std::wstring(LongestNumberText + 40, L'0'));
-    EXPECT_EQ(link->Window.TimeoutEdit->Content().size(), LongestNumberText);
+    EXPECT_EQ(face->View.TimeoutEdit->Content().size(), LongestNumberText);
 
     // Two bytes each in GBK: the line holds half as many of them.
     const HWND send = Control("SendTextEdit");
     Paste(send, std::wstring(LongestTerminalLine, L'\x4E2D'));
-    EXPECT_EQ(link->Window.SendTextEdit->Content().size(), LongestTerminalLine);
+    EXPECT_EQ(face->View.SendTextEdit->Content().size(), LongestTerminalLine);
     EXPECT_EQ(Shown("SendTextEdit").size(), LongestTerminalLine / 2);
 
     // The program's own writes are never cut.
     const Text longReply(LongestTerminalLine * 2, 'x');
-    link->Window.SendTextEdit->SetContent(longReply);
-    EXPECT_EQ(link->Window.SendTextEdit->Content(), longReply);
+    face->View.SendTextEdit->SetContent(longReply);
+    EXPECT_EQ(face->View.SendTextEdit->Content(), longReply);
 }
 
 TEST_F(EventsTest, OpeningThePortListRefillsItFirst)
 {
-    ComboControl &combo = *link->Window.PortCombo;
+    ComboControl &combo = *face->View.PortCombo;
     combo.Clear();
     combo.AddItem("COM99", 99);
     combo.SetSelection(0);
@@ -250,18 +251,18 @@ TEST_F(EventsTest, AChoiceInThePortListIsHandledThroughTheQueue)
 {
     const HWND list = Control("PortCombo");
     SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
-    if (link->Window.PortCombo->Selection() < 0)
+    if (face->View.PortCombo->Selection() < 0)
         GTEST_SKIP() << "Wine lists no COM port";
     link->SerialPort.SetPortNumber(250);
     // Enter in the opened list accepts the item under the cursor.
     SendMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(link->SerialPort.PortNumber(), 250) << "handled inside the notification";
     EXPECT_TRUE(WaitUntil([&] { return link->SerialPort.PortNumber() != 250; }));
-    EXPECT_EQ(link->SerialPort.PortNumber(), link->Window.PortCombo->ItemValue(0));
+    EXPECT_EQ(link->SerialPort.PortNumber(), face->View.PortCombo->ItemValue(0));
 
     // A program's selection raises nothing.
     link->SerialPort.SetPortNumber(250);
-    link->Window.PortCombo->SetSelection(0);
+    face->View.PortCombo->SetSelection(0);
     Delay(100);
     EXPECT_EQ(link->SerialPort.PortNumber(), 250);
 }
@@ -303,7 +304,7 @@ TEST_F(EventsTest, ControlsOfAClosedWindowAreHarmless)
 {
     SendMessageW(window->Handle(), WM_CLOSE, 0, 0);
     ASSERT_TRUE(window->Closed());
-    const ToolWindow view = link->Window;
+    const ToolWindow view = face->View;
     view.ReadButton->SetCaption("READ  ");
     view.ReadButton->SetDisabled(true);
     view.TimeoutEdit->SetContent("20000");

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "host/PortDirectory.h"
+#include "host/ports/PortDirectory.h"
+#include "face/Face.h"
+#include "face/Operations.h"
 #include "protocol/Link.h"
 #include "win/Controls.h"
 #include "win/MessageEvents.h"
@@ -31,16 +33,18 @@ protected:
             window = std::make_unique<Win32Window>();
         else
             window = std::make_unique<Win32Window>([this](const Text &text) { messages.push_back(text); });
-        link = std::make_unique<Link>(window->View(), *ports);
-        window->WireTo(*link, *ports);
-        OnMainWindowCreated(*window, *link, *ports);
+        link = std::make_unique<Link>(*ports);
+        face = std::make_unique<Face>(window->View(), *link, *ports);
+        window->WireTo(*face);
+        OnMainWindowCreated(*face);
         window->ShowCentred();
     }
 
     void Close()
     {
-        link.reset();
         window.reset();
+        face.reset();
+        link.reset();
         ports.reset();
     }
 
@@ -65,4 +69,5 @@ protected:
     std::unique_ptr<PortDirectory> ports;
     std::unique_ptr<Win32Window> window;
     std::unique_ptr<Link> link;
+    std::unique_ptr<Face> face;
 };

@@ -4,8 +4,9 @@
 // box is up. The person acts on a thread of the test's own while this thread
 // handles the window's messages.
 
-#include "protocol/Messages.h"
+#include "face/Messages.h"
 #include "DeviceWindowFixture.h"
+#include "KeyboardSteps.h"
 #include "UserInput.h"
 #include "WaitUntil.h"
 
@@ -46,15 +47,7 @@ HWND VisibleBox()
 TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
 {
     const HWND main = window->Handle();
-    struct Seen
-    {
-        std::string step;
-        bool disabled = false;           // the operation began
-        bool focusOnEnabledControl = false;
-        bool enabledAgain = false;
-        bool focusBack = false;
-    };
-    std::vector<Seen> seen;
+    std::vector<KeyboardStep> seen;
     const char *const buttons[] = {"ConnButton", "ReadButton", "SetButton", "SendButton"};
     std::vector<HWND> actionButtons;
     for (const char *name : buttons)
@@ -73,7 +66,7 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
                 {"Enter", [] { PressKey(VK_RETURN); }},
             };
             for (const auto &[how, press] : presses) {
-                Seen step;
+                KeyboardStep step;
                 step.step = std::string(name) + " by " + how;
                 press();
                 step.disabled = SeeWithin([&] { return !IsWindowEnabled(button); });
@@ -87,14 +80,7 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
             }
         }
     });
-    ASSERT_EQ(seen.size(), 12u) << "stopped after " << seen.back().step;
-    for (const Seen &step : seen) {
-        SCOPED_TRACE(step.step);
-        EXPECT_TRUE(step.disabled);
-        EXPECT_TRUE(step.focusOnEnabledControl);
-        EXPECT_TRUE(step.enabledAgain);
-        EXPECT_TRUE(step.focusBack);
-    }
+    ExpectEveryStepWhole(seen);
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(link->LinkOpen); // CONN three times: connected
 }

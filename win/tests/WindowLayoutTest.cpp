@@ -4,6 +4,7 @@
 
 #include "layout/WindowLayout.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 #include "WindowFixture.h"
 #include "WaitUntil.h"
 

@@ -4,6 +4,7 @@
 #include "ctl/FieldOptions.h"
 #include "ctl/JsonObject.h"
 #include "protocol/Commands.h"
+#include "protocol/ConfigRecord.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -278,31 +279,32 @@ std::string CheckReader(const std::string &text)
 
 std::string CheckConfiguration(const std::string &text)
 {
-    Configuration config;
+    ConfigRecord config;
     std::string error;
     if (!ConfigurationFromJson(text, config, error)) {
         Place place;
         return ParsePlace(error, place) ? "" : "configuration error without a line: " + error;
     }
-    for (size_t k = 0; k < 4; ++k) {
-        if (config.Baud[k] < 0 || config.Baud[k] >= int(BaudTable.size()) || config.Parity[k] < 0 ||
-            config.Parity[k] >= int(ParityTable.size()))
+    for (size_t i = 0; i < ChannelFieldCount; ++i) {
+        if (ChannelText(i, config.Channels[i]).empty())
             return "index outside its table";
     }
-    if (config.Timeout < 0 || config.Timeout > NumberFieldMaximum || config.Interval < 0 ||
-        config.Interval > NumberFieldMaximum)
+    const int timeout = FieldValue(config, TimeoutField);
+    const int interval = FieldValue(config, IntervalField);
+    if (config.Timeout != std::to_string(timeout) || config.Interval != std::to_string(interval))
+        return "number not kept in plain digits";
+    if (timeout < 0 || timeout > NumberFieldMaximum || interval < 0 || interval > NumberFieldMaximum)
         return "number outside its range";
 
     // The model reads the same values.
     const QJsonObject model = QJsonDocument::fromJson(QByteArray(text.data(), qsizetype(text.size()))).object();
-    for (size_t k = 0; k < 4; ++k) {
-        const QJsonValue baud = model.value(FromUtf8(FieldNames[2 * k]));
-        const QJsonValue parity = model.value(FromUtf8(FieldNames[2 * k + 1]));
-        if (QString::number(baud.toInteger()) != FromUtf8(BaudTable[size_t(config.Baud[k])]) ||
-            parity.toString() != FromUtf8(ParityTable[size_t(config.Parity[k])]))
-            return "model reads another channel " + std::to_string(k + 1);
+    for (size_t i = 0; i < ChannelFieldCount; ++i) {
+        const QJsonValue value = model.value(FromUtf8(FieldNames[i]));
+        const QString shown = IsBaudField(i) ? QString::number(value.toInteger()) : value.toString();
+        if (shown != FromUtf8(ChannelText(i, config.Channels[i])))
+            return "model reads another " + FieldNames[i];
     }
-    if (model.value("timeout").toInteger() != config.Timeout || model.value("interval").toInteger() != config.Interval)
+    if (model.value("timeout").toInteger() != timeout || model.value("interval").toInteger() != interval)
         return "model reads another timeout or interval";
     const qsizetype fields = model.size() - (model.contains("version") ? 1 : 0);
     if (fields != qsizetype(FieldNames.size()))
@@ -310,7 +312,7 @@ std::string CheckConfiguration(const std::string &text)
 
     // Written again, it reads back the same.
     for (const std::string version : {"", "V1"}) {
-        Configuration again;
+        ConfigRecord again;
         if (!ConfigurationFromJson(ConfigurationToJson(config, version), again, error) || again != config)
             return "written configuration does not read back: " + error;
     }
@@ -320,15 +322,16 @@ std::string CheckConfiguration(const std::string &text)
 // The bytes as a device's version text, beside a configuration made from them.
 std::string CheckWriter(const std::string &bytes)
 {
-    Configuration config;
-    for (size_t k = 0; k < 4; ++k) {
-        config.Baud[k] = k < bytes.size() ? static_cast<unsigned char>(bytes[k]) % BaudTable.size() : 0;
-        config.Parity[k] = k + 4 < bytes.size() ? static_cast<unsigned char>(bytes[k + 4]) % ParityTable.size() : 0;
+    ConfigRecord config;
+    for (size_t i = 0; i < ChannelFieldCount; ++i) {
+        const size_t entries = IsBaudField(i) ? BaudTable.size() : ParityTable.size();
+        config.Channels[i] = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) % entries : 0;
     }
-    config.Timeout = int(bytes.size() * 37 % (NumberFieldMaximum + 1));
-    config.Interval = NumberFieldMaximum - config.Timeout;
+    const int timeout = int(bytes.size() * 37 % (NumberFieldMaximum + 1));
+    SetFieldValue(config, TimeoutField, timeout);
+    SetFieldValue(config, IntervalField, NumberFieldMaximum - timeout);
     const std::string json = ConfigurationToJson(config, bytes);
-    Configuration read;
+    ConfigRecord read;
     std::string error;
     if (!ConfigurationFromJson(json, read, error) || read != config)
         return "written configuration does not read back: " + error;
@@ -339,11 +342,16 @@ std::string CheckWriter(const std::string &bytes)
         !SameText(model.value("version").toString(), bytes))
         return "version does not read back";
 
-    // A value outside its table does not pass for a good one.
-    Configuration broken = config;
-    broken.Parity[bytes.size() % 4] = bytes.size() % 2 ? -1 : int(ParityTable.size());
+    // A value outside its table, or a number that is none, does not pass for
+    // a good one.
+    ConfigRecord broken = config;
+    broken.Channels[2 * (bytes.size() % 4) + 1] = bytes.size() % 2 ? -1 : int(ParityTable.size());
     if (ConfigurationFromJson(ConfigurationToJson(broken, bytes), read, error))
         return "a parity outside the table reads back";
+    broken = config;
+    broken.Interval = bytes.substr(0, 6);
+    if (ConfigurationFromJson(ConfigurationToJson(broken, bytes), read, error) && read.Interval != broken.Interval)
+        return "an interval that is no plain number reads back as another";
     return "";
 }
 
@@ -361,10 +369,10 @@ std::string CheckOptions(const std::string &bytes)
         return error.compare(0, option.size() + 2, option + ": ") == 0 && change.Empty() ? "" : "option error: " + error;
     if (change.Empty())
         return "accepted option changed nothing";
-    const Configuration config = change.AppliedTo({});
+    const ConfigRecord config = change.AppliedTo({});
     std::string written;
     if (option == "--timeout" || option == "--interval") {
-        const int number = option == "--timeout" ? config.Timeout : config.Interval;
+        const int number = FieldValue(config, option == "--timeout" ? TimeoutField : IntervalField);
         if (number < 0 || number > NumberFieldMaximum)
             return "number outside its range";
         written = value == "-0" ? "-0" : std::to_string(number);
