@@ -1,7 +1,8 @@
 // tq5520ctl at a production bench: eight simulated devices switched on at
 // once, set in one command against one device set alone in the same run; and
 // the processor time of the station waiting on eight ports where no device
-// is switched on. The simulators are programs of their own, pacing their
+// is switched on, writing to a pipe and drawing its board on a terminal. The
+// simulators are programs of their own, pacing their
 // replies at 9600 baud, so that their time does not count here.
 
 #include "Bench.h"
@@ -11,8 +12,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <thread>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -107,7 +114,55 @@ double ProcessCpuMs(qint64 pid)
     return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-void MeasureStation(const QString &ctl, const QString &simulator, const QString &wanted, int seconds)
+// A pseudo-terminal of 120 x 30 as a program's standard output, read and
+// thrown away as a terminal would show it, so that the program never waits
+// for it.
+class Screen
+{
+public:
+    Screen()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const char *name = m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ? nullptr : ptsname(m_master);
+        if (name == nullptr || (m_terminal = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0)
+            Fail("cannot make a pseudo-terminal");
+        const winsize size{30, 120, 0, 0};
+        ioctl(m_terminal, TIOCSWINSZ, &size);
+        m_reader = std::thread([this] {
+            char bytes[4096];
+            for (ssize_t got; (got = read(m_master, bytes, sizeof bytes)) > 0;)
+                m_shown += size_t(got);
+        });
+    }
+    ~Screen()
+    {
+        // The reader ends once the last of the terminal's side is closed.
+        close(m_terminal);
+        m_reader.join();
+        close(m_master);
+    }
+
+    // Bytes the program wrote on it so far.
+    size_t Shown() const { return m_shown; }
+
+    // The terminal as the standard output of the process started.
+    void Take(QProcess &process)
+    {
+        const int terminal = m_terminal;
+        process.setChildProcessModifier([terminal] { dup2(terminal, STDOUT_FILENO); });
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TERM", "xterm-256color");
+        process.setProcessEnvironment(environment);
+    }
+
+private:
+    int m_master = -1;
+    int m_terminal = -1;
+    std::atomic<size_t> m_shown{0};
+    std::thread m_reader;
+};
+
+void MeasureStation(const QString &ctl, const QString &simulator, const QString &wanted, int seconds, bool board)
 {
     // Eight adapters, no device switched on: nothing answers.
     std::vector<std::unique_ptr<QProcess>> sims;
@@ -116,7 +171,12 @@ void MeasureStation(const QString &ctl, const QString &simulator, const QString 
     for (const std::string &port : ports)
         all += (all.isEmpty() ? "" : ",") + QString::fromStdString(port);
     QTemporaryDir folder;
+    std::optional<Screen> screen;
     QProcess station;
+    if (board) {
+        screen.emplace();
+        screen->Take(station);
+    }
     station.start(ctl, {"station", "--from", wanted, "--log", folder.filePath("bench.log"), "--port", all});
     if (!station.waitForStarted(5000))
         Fail("could not start the station");
@@ -129,11 +189,15 @@ void MeasureStation(const QString &ctl, const QString &simulator, const QString 
         Fail("the station ended: " + station.readAllStandardError().toStdString());
     const double cpu = ProcessCpuMs(station.processId()) - cpu0;
     const double share = 100.0 * cpu / MsBetween(start, Clock::now());
+    if (screen && screen->Shown() == 0)
+        Fail("the station drew no board on its terminal");
     station.terminate();
     station.waitForFinished(10000);
+    screen.reset();
     StopSimulators(sims);
-    PrintRow("CPU of tq5520ctl station offering setting mode on eight ports, no device switched on (" +
-                 std::to_string(seconds) + " s)",
+    PrintRow("CPU of tq5520ctl station offering setting mode on eight ports, no device switched on, " +
+                 std::string(board ? "its board on a terminal" : "its output a pipe") + " (" + std::to_string(seconds) +
+                 " s)",
              Fixed(share, 2) + " % of a core", "0 %", Fixed(share, 2) + " %", "< 1 % of a core", YesNo(share < 1));
 }
 
@@ -156,6 +220,7 @@ int main(int argc, char **argv)
         Fail("cannot write the configuration file");
     file.close();
     MeasureSet(ctl, simulator, wanted);
-    MeasureStation(ctl, simulator, wanted, 20);
+    MeasureStation(ctl, simulator, wanted, 20, false);
+    MeasureStation(ctl, simulator, wanted, 20, true);
     return 0;
 }

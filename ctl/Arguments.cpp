@@ -17,7 +17,7 @@ const char *const Usage =
     "  tq5520ctl set  --port PORTS (--from FILE | FIELD OPTIONS) [--no-verify] [--json]\n"
     "                 [--wait SECONDS]\n"
     "  tq5520ctl send --port PORTS [--json] [--wait SECONDS] TEXT\n"
-    "  tq5520ctl station --from FILE --log FILE [--port PORTS]\n"
+    "  tq5520ctl station --from FILE --log FILE [--port PORTS] [--quiet]\n"
     "  tq5520ctl --help | --version\n"
     "\n"
     "Reads and writes the configuration of a TQ-5520 over a serial port, as the tq5520\n"
@@ -41,7 +41,10 @@ const char *const Usage =
     "                    device); with --port all, the default, it offers on serial\n"
     "                    adapters and port-folder links only, and those that appear\n"
     "                    join; ports that go away come back; one line per device on\n"
-    "                    the output\n"
+    "                    the output. On a terminal a board below those lines shows\n"
+    "                    every port's state (waiting, configuring, done, failed,\n"
+    "                    gone, busy), what to do with a failed device, and the\n"
+    "                    tally; a failure rings the bell (--quiet: not)\n"
     "\n"
     "FIELD OPTIONS:\n"
     "  --com1 .. --com4 BAUD,PARITY   or only BAUD or only PARITY, e.g. --com1 115200,even\n"
@@ -221,13 +224,13 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
             value = option.substr(equals + 1);
             option.resize(equals);
         }
-        const bool flag = option == "--json" || option == "--no-verify";
+        const bool flag = option == "--json" || option == "--no-verify" || option == "--quiet";
         const bool takesValue = option == "--port" || option == "--out" || option == "--wait" || option == "--from" ||
                                 option == "--log" || IsFieldOption(option);
         const bool allowed = (option == "--port" && (read || set || send || station)) ||
                              (option == "--wait" && (read || set || send)) || (option == "--json" && (read || set || send)) ||
                              (option == "--out" && read) || (option == "--from" && (set || station)) ||
-                             (option == "--log" && station) ||
+                             ((option == "--log" || option == "--quiet") && station) ||
                              ((option == "--no-verify" || IsFieldOption(option)) && set);
         if (!allowed) {
             error = (flag || takesValue ? option + " is not an option of " : "unknown option " + option + " for ") + command;
@@ -245,6 +248,8 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
             }
             if (option == "--json")
                 request.Json = true;
+            else if (option == "--quiet")
+                request.Quiet = true;
             else
                 request.Verify = false;
             continue;

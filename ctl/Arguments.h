@@ -33,6 +33,7 @@ struct Request
     std::optional<std::chrono::milliseconds> Wait;
     std::string FromFile;
     std::string LogFile; // the station's record of every device
+    bool Quiet = false;  // the station's board rings no bell
     ConfigurationChange Changes;
     bool Verify = true;
     Text Line; // the terminal line for send, in the device's code page

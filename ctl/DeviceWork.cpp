@@ -124,6 +124,9 @@ public:
 
     ~Session() override { ThreadEvents().Unwatch(m_stop.Handle); }
 
+    // Told what happens on the link, after the session itself.
+    void Watch(LinkListener *listener) { m_link.Listeners.Add(listener); }
+
     // Each offer of setting mode, as it goes out.
     void CommandSent(const Text &command) override
     {
@@ -397,9 +400,11 @@ private:
 } // namespace
 
 DeviceResult WorkOnDevice(const Request &request, int portNumber, const ConfigRecord &fromFile, PortDirectory &ports,
-                          const StopRequest &stop, std::ostream *out, std::ostream &err)
+                          const StopRequest &stop, std::ostream *out, std::ostream &err, LinkListener *watch)
 {
     Session session(request, portNumber, fromFile, ports, stop, out, err);
+    if (watch != nullptr)
+        session.Watch(watch);
     return session.Run();
 }
 

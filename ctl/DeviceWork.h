@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+class LinkListener;
 class PortDirectory;
 
 // How the work on a device is told to stop: a handle that stays signalled,
@@ -43,6 +44,7 @@ struct DeviceResult
 };
 
 // The request's work on the device at portNumber. out: what read and send
-// print, nothing when null; err gets the messages.
+// print, nothing when null; err gets the messages. watch, when given, is
+// told what happens on the device's link.
 DeviceResult WorkOnDevice(const Request &request, int portNumber, const ConfigRecord &fromFile, PortDirectory &ports,
-                          const StopRequest &stop, std::ostream *out, std::ostream &err);
+                          const StopRequest &stop, std::ostream *out, std::ostream &err, LinkListener *watch = nullptr);

@@ -1,10 +1,13 @@
 #include "ctl/Station.h"
 
+#include "ctl/Board.h"
 #include "ctl/DeviceWork.h"
 #include "ctl/DeviceLine.h"
 #include "ctl/EachPort.h"
 #include "ctl/Files.h"
 #include "ctl/Interruptions.h"
+#include "ctl/PortWatch.h"
+#include "ctl/StationScreen.h"
 #include "host/Notice.h"
 #include "host/HandleWait.h"
 #include "host/ports/PortDirectory.h"
@@ -36,8 +39,8 @@ constexpr auto ListAgain = 2s;
 class Station
 {
 public:
-    Station(const Request &request, const ConfigRecord &fromFile, PortDirectory &ports, AppendFile &log)
-        : m_request(request), m_fromFile(fromFile), m_ports(ports), m_log(log)
+    Station(const Request &request, const ConfigRecord &fromFile, PortDirectory &ports, AppendFile &log, Board &board)
+        : m_request(request), m_fromFile(fromFile), m_ports(ports), m_log(log), m_board(board)
     {
         m_request.Command = Request::Kind::Station;
         // Offered on and on; the hour only bounds one round.
@@ -57,11 +60,13 @@ public:
     {
         if (Has(number))
             return true;
+        m_board.AddPort(number, PortDescription(m_ports, number));
         try {
             m_threads.emplace(number, std::thread([this, number] { Serve(number); }));
             return true;
         } catch (const std::system_error &error) {
             m_refused.insert(number);
+            LeftOut(number);
             err << "tq5520ctl: COM" << number << " is left out: no thread could be made for it (" << error.what()
                 << ")\n" << std::flush;
             return false;
@@ -77,6 +82,7 @@ public:
         if (m_stopping.compare_exchange_strong(expected, true)) {
             m_signal = signal == 0 ? -1 : signal;
             m_stop.Raise();
+            m_board.Stop();
         }
     }
     bool Stopping() const { return m_stopping; }
@@ -130,6 +136,14 @@ private:
         m_finished.Raise();
     }
 
+    void LeftOut(int number)
+    {
+        m_board.Update(number, [](PortRow &row) {
+            row.State = PortState::Busy;
+            row.Reason = "left out: no thread could be made for it";
+        });
+    }
+
     // Waits until the time or the stop.
     void Pause(Clock::time_point until) { WaitForHandles({m_stop.Handle()}, until); }
 
@@ -141,6 +155,7 @@ private:
             Offer(number, name);
         } catch (const std::system_error &error) {
             // No thread for the port's reader: nothing was sent to it.
+            LeftOut(number);
             Say(false, "tq5520ctl: " + name + " is left out: no thread could be made for it (" + error.what() + ")\n");
         }
     }
@@ -152,10 +167,12 @@ private:
         const StopRequest stop{m_stop.Handle(), [this] { return m_signal.load(); }, true};
         std::string away;       // why the port could not be had, as said; empty while it is there
         bool refusalRecorded = false; // the device there refused, and has been recorded
+        PortWatch watch(m_board, number, m_ports);
         while (!m_stopping) {
             std::ostringstream messages;
-            const DeviceResult result = WorkOnDevice(m_request, number, m_fromFile, m_ports, stop, nullptr, messages);
+            const DeviceResult result = WorkOnDevice(m_request, number, m_fromFile, m_ports, stop, nullptr, messages, &watch);
             if (!result.EnteredSettingMode && !result.Refused) {
+                watch.NoDevice(result);
                 // No device came, or the port is not there (now), or
                 // another program has it. Taken unasked (--port all), a port
                 // that went away is taken again by the list when it is back:
@@ -200,6 +217,7 @@ private:
                 recorded = m_log.Append(StationRecord(device, UtcNow()), error);
             }
             Say(true, DeviceLine(device, false), device.Status != Done);
+            watch.Finished(device);
             if (!recorded) {
                 Say(false, "tq5520ctl: the record of the device on " + name + " could not be written (" + error +
                                "); the station stops\n", true);
@@ -214,6 +232,7 @@ private:
     PortDirectory &m_ports;
     AppendFile &m_log;
     std::mutex m_logMutex;
+    Board &m_board;
 
     Notice m_stop;
     std::atomic<bool> m_stopping{false};
@@ -230,8 +249,13 @@ private:
 } // namespace
 
 int RunStation(const Request &request, const ConfigRecord &fromFile, PortDirectory &ports, WaitHandle interruptions,
-               std::ostream &out, std::ostream &err)
+               std::ostream &standardOut, std::ostream &standardErr)
 {
+    // On a terminal what the station says scrolls above its board.
+    Board board(BoardHeader(request.FromFile, fromFile, request.LogFile));
+    StationScreen screen(board, request.Quiet, standardOut, standardErr);
+    std::ostream &out = screen.Out();
+    std::ostream &err = screen.Err();
     AppendFile log;
     std::string error;
     if (!log.Open(request.LogFile, error)) {
@@ -244,7 +268,7 @@ int RunStation(const Request &request, const ConfigRecord &fromFile, PortDirecto
     // From here on a device may enter setting mode: a signal must not end
     // the program before it is sent back.
     DeferInterruptions();
-    Station station(request, fromFile, ports, log);
+    Station station(request, fromFile, ports, log, board);
     // Unasked, setting mode is offered only on serial adapters and links:
     // never to a console, nor to whatever a built-in port has on it.
     std::map<int, std::string> leftOut;
@@ -264,7 +288,8 @@ int RunStation(const Request &request, const ConfigRecord &fromFile, PortDirecto
     bool failed = false;
     Clock::time_point listed = Clock::now();
     while (!station.Stopping()) {
-        const std::vector<bool> signalled = WaitForHandles({interruptions, station.Finished()}, listed + ListAgain);
+        const std::vector<bool> signalled = WaitForHandles({interruptions, station.Finished(), screen.Changed()},
+                                                           std::min(listed + ListAgain, screen.Due()));
         if (signalled[0]) {
             const int signal = TakeInterruption();
             if (signal != 0) {
@@ -273,6 +298,7 @@ int RunStation(const Request &request, const ConfigRecord &fromFile, PortDirecto
             }
         }
         station.Report(out, err, failed);
+        screen.Show();
         if (Clock::now() < listed + ListAgain)
             continue;
         listed = Clock::now();
@@ -293,7 +319,8 @@ int RunStation(const Request &request, const ConfigRecord &fromFile, PortDirecto
     }
     station.Join();
     station.Report(out, err, failed);
-    if (!out) {
+    screen.End();
+    if (screen.OutputFailed()) {
         err << "tq5520ctl: the lines could not be written\n";
         failed = true;
     }

@@ -55,6 +55,10 @@ TEST(Arguments, TakesEachCommandWithItsOptions)
     EXPECT_TRUE(request.Verify);
     ASSERT_TRUE(ParseArguments({"send", "--port", "COM3", "\xE4\xB8\xB2 1"}, request, error)); // "串 1" in UTF-8
     EXPECT_EQ(request.Line, "\xB4\xAE 1");
+    ASSERT_TRUE(ParseArguments({"station", "--from", "x.json", "--log", "l"}, request, error));
+    EXPECT_FALSE(request.Quiet);
+    ASSERT_TRUE(ParseArguments({"station", "--quiet", "--from", "x.json", "--log", "l"}, request, error));
+    EXPECT_TRUE(request.Quiet);
 }
 
 TEST(Arguments, RefusesWhatCannotBeDoneNamingTheFault)
@@ -82,6 +86,8 @@ TEST(Arguments, RefusesWhatCannotBeDoneNamingTheFault)
         {{"read", "--port", "COM1", "--from", "x"}, "--from is not an option of read"},
         {{"read", "--port", "COM1", "--wait", "soon"}, "--wait: \"soon\""},
         {{"read", "--port", "COM1", "--json=yes"}, "--json takes no value"},
+        {{"set", "--port", "COM1", "--from", "x", "--quiet"}, "--quiet is not an option of set"},
+        {{"station", "--from", "x.json", "--log", "l", "--quiet=no"}, "--quiet takes no value"},
         {{"read", "--port", "COM1", "extra"}, "unexpected argument \"extra\""},
         {{"set", "--port", "COM1"}, "set needs --from FILE or field options"},
         {{"set", "--port", "COM1", "--from", "x", "--timeout", "5"}, "not both"},
