@@ -3,7 +3,7 @@
 #include "ctl/ConfigJson.h"
 #include "ctl/DeviceWork.h"
 #include "ctl/EachPort.h"
-#include "ctl/Files.h"
+#include "host/Files.h"
 #include "ctl/Interruptions.h"
 #include "ctl/Printable.h"
 #include "ctl/Station.h"

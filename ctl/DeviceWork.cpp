@@ -1,7 +1,7 @@
 #include "ctl/DeviceWork.h"
 
 #include "ctl/ConfigJson.h"
-#include "ctl/Files.h"
+#include "host/Files.h"
 #include "ctl/Printable.h"
 #include "host/Encoding.h"
 #include "host/Events.h"

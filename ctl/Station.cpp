@@ -3,7 +3,7 @@
 #include "ctl/DeviceWork.h"
 #include "ctl/DeviceLine.h"
 #include "ctl/EachPort.h"
-#include "ctl/Files.h"
+#include "host/Files.h"
 #include "ctl/Interruptions.h"
 #include "host/Notice.h"
 #include "host/HandleWait.h"
