@@ -12,6 +12,7 @@
 #include "protocol/ConfigRecord.h"
 #include "protocol/Link.h"
 #include "protocol/Operations.h"
+#include "trace/LinkTrace.h"
 
 #include <algorithm>
 
@@ -69,6 +70,8 @@ public:
     {
         m_result.PortNumber = portNumber;
         m_link.Listeners.Add(this);
+        if (request.Trace != nullptr)
+            m_trace.emplace(m_link, *request.Trace);
         m_link.SerialPort.SetPortNumber(portNumber);
         SetLineSettings(m_link);
         // The station offers setting mode on every port all day: the reopen,
@@ -342,6 +345,7 @@ private:
     std::ostream &m_err;
     PortDirectory &m_ports;
     Link m_link;
+    std::optional<LinkTrace> m_trace; // with --trace
     const StopRequest &m_stop;
     int m_interrupted = 0; // the signal that interrupted the run
     bool m_finishing = false; // asked to stop once this device is done
