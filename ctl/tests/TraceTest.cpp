@@ -146,6 +146,60 @@ TEST_F(Trace, EveryOfferOfWaitIsTold)
     ExpectTheSameBytes(lines, sim);
 }
 
+// The station offers setting mode on and on: each offer is in the trace, and
+// so is all it did with the device it took.
+TEST_F(Trace, TheStationTracesItsOffersAndTheDeviceItTook)
+{
+    Simulator &sim = sims[0];
+    sim.SetConnectWindow(true, 1ms);
+    sim.PowerCycle();
+    std::this_thread::sleep_for(100ms); // its window is over: switched on only later
+    const std::string from = FileIn(folder, "wanted.json",
+                                    R"({"com1_baud": 115200, "com1_parity": "even", "com2_baud": 4800,
+"com2_parity": "odd", "com3_baud": 1200, "com3_parity": "none", "com4_baud": 230400,
+"com4_parity": "even", "timeout": 3000, "interval": 250})");
+    const std::string log = File("bench.log");
+    const std::string trace = File("trace.txt");
+    QProcess station;
+    station.start(QStringLiteral(TQ5520CTL),
+                  Arguments({"station", "--from", from, "--log", log, "--port", "COM41", "--trace", trace}));
+    // Two offers refused before the device is switched on: one that came in
+    // just as it was would be taken.
+    ASSERT_TRUE(sim.WaitForLog(
+        [](const std::vector<SimEvent> &events) {
+            return std::count_if(events.begin(), events.end(), [](const SimEvent &e) {
+                       return e.kind == SimEvent::Kind::Line && e.text == EnterSettingCommand;
+                   }) >= 2;
+        },
+        30s));
+    sim.SetConnectWindow(true, 5s);
+    sim.PowerCycle();
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (Read(log).find('\n') == std::string::npos && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
+    station.terminate();
+    const Result r = Collect(station);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+
+    const std::vector<TracedLine> lines = Traced(Read(trace));
+    ExpectTheSameBytes(lines, sim);
+    // Within each step that offers, the offers count up from 1.
+    std::size_t offers = 0;
+    std::size_t next = 1;
+    for (const TracedLine &line : lines) {
+        if (line.Kind == "BEGIN" && line.Rest == "EnterSetting")
+            next = 1;
+        if (line.Kind == "OFFER") {
+            EXPECT_EQ(line.Rest, std::to_string(next++));
+            ++offers;
+        }
+    }
+    EXPECT_GE(offers, 2u);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const TracedLine &line) {
+        return line.Kind == "END" && line.Rest == "WriteConfiguration Done";
+    }));
+}
+
 // Several ports, one file: each line whole, with its port; each device's
 // bytes in its own order.
 TEST_F(Trace, SeveralPortsShareOneFileLineByLine)
