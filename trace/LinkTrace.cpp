@@ -59,6 +59,9 @@ const char *OutcomeName(Outcome outcome)
 
 LinkTrace::LinkTrace(Link &link, TraceWriter &writer) : m_link(link), m_writer(writer)
 {
+    // A port already open: its reader's bytes carry its number too.
+    if (m_link.SerialPort.IsOpen())
+        m_readPort.store(m_link.SerialPort.PortNumber(), std::memory_order_relaxed);
     m_link.Listeners.Add(this);
     m_link.SerialPort.SetTap(this);
 }
