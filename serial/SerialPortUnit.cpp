@@ -94,10 +94,10 @@ bool SerialPortUnit::Hold()
         const std::optional<PortTarget> target = m_ports.Resolve(m_portNumber);
         if (!target) {
             m_failure = "there is no such port";
-            return false;
+            return OpenFailed();
         }
         if (!Claim(target->DevicePath))
-            return false;
+            return OpenFailed();
     }
     ++m_holds;
     return true;

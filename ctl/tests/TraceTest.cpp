@@ -214,6 +214,22 @@ TEST_F(Trace, SeveralPortsShareOneFileLineByLine)
         EXPECT_TRUE(line.Port == "COM41" || line.Port == "COM42" || line.Kind == "START") << line.Port;
 }
 
+// A port that cannot be had is in the trace too, with why.
+TEST_F(Trace, APortThatCannotBeOpenedIsTraced)
+{
+    const std::string trace = File("trace.txt");
+    const Result r = Run({"read", "--port", "COM41,COM49", "--trace", trace});
+    EXPECT_EQ(r.Status, 3) << r.Err;
+    const std::vector<TracedLine> lines = Traced(Read(trace));
+    std::vector<std::string> com49;
+    for (const TracedLine &line : lines) {
+        if (line.Port == "COM49")
+            com49.push_back(line.Kind + " " + line.Rest);
+    }
+    EXPECT_EQ(com49, std::vector<std::string>{"NOTOPEN \"there is no such port\""});
+    ExpectTheSameBytes(lines, sims[0]);
+}
+
 // "-": the trace on the standard error, each line whole beside the
 // program's own messages.
 TEST_F(Trace, TheStandardErrorTakesTheTraceBesideTheMessages)
