@@ -20,7 +20,8 @@ public:
 
     // The port is open on the device at path.
     virtual void Opened(const std::string & /*path*/) {}
-    // Opening failed, for this reason (as SerialPortUnit::Failure says it).
+    // Opening or holding the port failed, for this reason (as
+    // SerialPortUnit::Failure says it).
     virtual void OpenFailed(const std::string & /*why*/) {}
     virtual void Closed() {}
     // Bytes about to be written, and when.
