@@ -6,10 +6,12 @@
 #include "face/Face.h"
 #include "face/Operations.h"
 #include "face/Routines.h"
+#include "face/WindowTrace.h"
 #include "host/ports/PortDirectory.h"
 #include "protocol/Link.h"
 
 #include <QApplication>
+#include <QStringList>
 
 int ProgramStart(int argc, char **argv)
 {
@@ -17,11 +19,15 @@ int ProgramStart(int argc, char **argv)
     QApplication application(argc, argv);
     QtEvents events;
     fonts.join();
+    // Qt has taken its own arguments out.
+    std::vector<std::string> arguments;
+    for (const QString &argument : QApplication::arguments().mid(1))
+        arguments.push_back(argument.toStdString());
     PortDirectory ports;
-    return RunProgram(ports);
+    return RunProgram(ports, ParseWindowOptions(arguments));
 }
 
-int RunProgram(PortDirectory &ports)
+int RunProgram(PortDirectory &ports, const WindowOptions &options)
 {
     // Not deleted on close: an operation that unwinds after the close may
     // still touch the controls, so the window lives until the loop has ended.
@@ -31,6 +37,7 @@ int RunProgram(PortDirectory &ports)
     window.WireTo(face);
     OnMainWindowCreated(face);
     window.ShowCentred();
+    const WindowTrace trace(face, options);
     const int status = QApplication::exec();
     // Also when the loop ended some other way: nothing runs on past here.
     OnMainWindowClosing(face);

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 BenchWindow::BenchWindow()
 {
     window.WireTo(face);
@@ -40,4 +43,36 @@ void ConnectOrFail(BenchWindow &bench)
     Find<Button>(bench.window, "ConnButton")->click();
     if (bench.link.LinkOpen != 1 || !bench.messages.empty())
         Fail("the tool did not connect to the simulator");
+}
+
+namespace {
+
+WindowOptions TraceTo(const std::string &file)
+{
+    std::remove(file.c_str());
+    WindowOptions options;
+    options.TraceFile = file;
+    return options;
+}
+
+std::string TraceFile()
+{
+    const char *folder = std::getenv("XDG_RUNTIME_DIR");
+    return std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") + "/tq5520-bench-trace.txt";
+}
+
+} // namespace
+
+BenchTrace::BenchTrace(BenchWindow &bench)
+    : m_bench(bench), m_file(TraceFile()), m_trace(bench.face, TraceTo(m_file))
+{
+    if (!bench.messages.empty())
+        Fail("the trace could not be started: " + bench.messages.back());
+}
+
+BenchTrace::~BenchTrace()
+{
+    if (!m_bench.messages.empty())
+        Fail("the trace stopped: " + m_bench.messages.back());
+    std::remove(m_file.c_str());
 }

@@ -4,6 +4,7 @@
 #include "host/ports/PortDirectory.h"
 #include "host/Text.h"
 #include "face/Face.h"
+#include "face/WindowTrace.h"
 #include "protocol/Link.h"
 
 #include <chrono>
@@ -23,6 +24,21 @@ struct BenchWindow
     MainWindow window{[this](const Text &text) { messages.push_back(text); }};
     Link link{ports};
     Face face{window.View(), link, ports};
+};
+
+// The window's link traced while it lives, as --trace does, to a file in
+// the run's folder (XDG_RUNTIME_DIR, else /tmp); a trace that stops ends the
+// benchmark.
+class BenchTrace
+{
+public:
+    explicit BenchTrace(BenchWindow &bench);
+    ~BenchTrace();
+
+private:
+    BenchWindow &m_bench;
+    std::string m_file;
+    WindowTrace m_trace;
 };
 
 // A control of the window by its name.

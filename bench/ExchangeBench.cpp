@@ -328,6 +328,10 @@ int main(int argc, char **argv)
     Find<Button>(bench.window, "ConnButton")->click(); // disconnects
     MeasureConnection(sim, bare, bench, connections, "");
     MeasureLongLine(bench, 5);
+    {
+        const BenchTrace trace(bench);
+        MeasureRead(sim, bare, bench, runs, ", the trace on (--trace)");
+    }
     Find<Button>(bench.window, "ConnButton")->click();
     {
         const BusyLoops busy;

@@ -261,6 +261,15 @@ int main(int argc, char **argv)
         // so loses its turn more often.
         printPublication(", both cores busy", busy, 1, 4);
 
+        // The same with the trace on: the reader only hands each read to the
+        // trace's queue.
+        Pair traced;
+        {
+            const BenchTrace trace(bench);
+            traced = MeasureBeside(bench, master, bare, bareMaster, ShortReply, replies);
+        }
+        printPublication(", the trace on (--trace)", traced, 1, 2);
+
         // A configuration reply of 62 bytes, 64 ms on the line; the GUI thread
         // is held up 150 ms after its tenth byte.
         const Text config = "+++@@@AAA=9600,none,9600,none,9600,none,9600,none,1000,500\r\n";

@@ -14,10 +14,11 @@ const char *const Usage =
     "Usage:\n"
     "  tq5520ctl ports\n"
     "  tq5520ctl read --port PORTS [--json] [--out FILE] [--wait SECONDS]\n"
+    "                 [--trace FILE]\n"
     "  tq5520ctl set  --port PORTS (--from FILE | FIELD OPTIONS) [--no-verify] [--json]\n"
-    "                 [--wait SECONDS]\n"
-    "  tq5520ctl send --port PORTS [--json] [--wait SECONDS] TEXT\n"
-    "  tq5520ctl station --from FILE --log FILE [--port PORTS] [--quiet]\n"
+    "                 [--wait SECONDS] [--trace FILE]\n"
+    "  tq5520ctl send --port PORTS [--json] [--wait SECONDS] [--trace FILE] TEXT\n"
+    "  tq5520ctl station --from FILE --log FILE [--port PORTS] [--quiet] [--trace FILE]\n"
     "  tq5520ctl --help | --version\n"
     "\n"
     "Reads and writes the configuration of a TQ-5520 over a serial port, as the tq5520\n"
@@ -64,6 +65,11 @@ const char *const Usage =
     "  --wait SECONDS    until the device answers or the time is up, keep offering the\n"
     "                    setting-mode command, so that the device can be switched on\n"
     "                    meanwhile: it accepts it only in its first five seconds\n"
+    "  --trace FILE      append a trace of the line to FILE (- for the standard\n"
+    "                    error): every byte both ways with its time in UTC, the port\n"
+    "                    opened and closed, each reply's end, each step and how it\n"
+    "                    ended, one line each with the port; a trace that cannot be\n"
+    "                    written stops with one message, and the work goes on\n"
     "\n"
     "Exit status: 0 done; 1 the device did not answer, refused setting mode or gave an\n"
     "incomplete configuration (nothing written); 2 bad usage or input (nothing sent);\n"
@@ -226,8 +232,8 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
         }
         const bool flag = option == "--json" || option == "--no-verify" || option == "--quiet";
         const bool takesValue = option == "--port" || option == "--out" || option == "--wait" || option == "--from" ||
-                                option == "--log" || IsFieldOption(option);
-        const bool allowed = (option == "--port" && (read || set || send || station)) ||
+                                option == "--log" || option == "--trace" || IsFieldOption(option);
+        const bool allowed = ((option == "--port" || option == "--trace") && (read || set || send || station)) ||
                              (option == "--wait" && (read || set || send)) || (option == "--json" && (read || set || send)) ||
                              (option == "--out" && read) || (option == "--from" && (set || station)) ||
                              ((option == "--log" || option == "--quiet") && station) ||
@@ -277,6 +283,12 @@ bool ParseArguments(const std::vector<std::string> &arguments, Request &request,
             request.FromFile = *value;
         } else if (option == "--log") {
             request.LogFile = *value;
+        } else if (option == "--trace") {
+            if (value->empty()) {
+                error = "--trace needs a FILE (- for the standard error)";
+                return false;
+            }
+            request.TraceFile = *value;
         } else if (!ApplyFieldOption(option, *value, request.Changes, error)) {
             return false;
         }

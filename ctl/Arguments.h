@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class TraceWriter;
+
 // What one run of tq5520ctl is asked to do.
 struct Request
 {
@@ -37,6 +39,11 @@ struct Request
     ConfigurationChange Changes;
     bool Verify = true;
     Text Line; // the terminal line for send, in the device's code page
+    // --trace: the line traced to this file ("-": the standard error).
+    std::string TraceFile;
+    // Where every link of the run is traced once the file is open; none
+    // without --trace.
+    TraceWriter *Trace = nullptr;
 
     // More than one device: each on its own connection, one line of result
     // per device.

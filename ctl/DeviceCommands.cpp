@@ -3,12 +3,15 @@
 #include "ctl/ConfigJson.h"
 #include "ctl/DeviceWork.h"
 #include "ctl/EachPort.h"
-#include "ctl/Files.h"
+#include "host/Files.h"
 #include "ctl/Interruptions.h"
 #include "ctl/Printable.h"
 #include "ctl/Station.h"
 #include "host/ports/PortDirectory.h"
+#include "trace/TraceWriter.h"
 
+#include <cstdio>
+#include <optional>
 #include <system_error>
 
 ExitStatus ListPorts(PortDirectory &ports, std::ostream &out)
@@ -38,12 +41,37 @@ bool CheckRequestFiles(const Request &request, ConfigRecord &fromFile, std::ostr
     return true;
 }
 
-int RunDeviceCommand(const Request &request, PortDirectory &ports, WaitHandle interruptions, std::ostream &out,
+namespace {
+
+// The trace's one message, from its writer's thread: one write, so that it
+// stays a line of its own beside the others on the standard error.
+void TellTraceStopped(const std::string &why)
+{
+    const std::string line = "tq5520ctl: the trace stops, it cannot be written: " + why + "; the work goes on\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int RunDeviceCommand(const Request &given, PortDirectory &ports, WaitHandle interruptions, std::ostream &out,
                      std::ostream &err)
 {
     ConfigRecord fromFile;
-    if (!CheckRequestFiles(request, fromFile, err))
+    if (!CheckRequestFiles(given, fromFile, err))
         return BadInput;
+    // The trace is had before anything is sent, and outlives every link.
+    Request request = given;
+    std::optional<TraceWriter> trace;
+    if (!request.TraceFile.empty()) {
+        trace.emplace(TellTraceStopped);
+        std::string error;
+        if (!trace->Start(request.TraceFile, "tq5520ctl", error)) {
+            err << "tq5520ctl: " << request.TraceFile << ": cannot be written: " << error << "\n";
+            return BadInput;
+        }
+        request.Trace = &*trace;
+    }
     if (request.Command == Request::Kind::Station)
         return RunStation(request, fromFile, ports, interruptions, out, err);
     // From here on a device may enter setting mode: a signal must not end

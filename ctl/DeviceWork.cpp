@@ -1,7 +1,7 @@
 #include "ctl/DeviceWork.h"
 
 #include "ctl/ConfigJson.h"
-#include "ctl/Files.h"
+#include "host/Files.h"
 #include "ctl/Interruptions.h"
 #include "ctl/Printable.h"
 #include "host/Encoding.h"
@@ -13,6 +13,7 @@
 #include "protocol/ConfigRecord.h"
 #include "protocol/Link.h"
 #include "protocol/Operations.h"
+#include "trace/LinkTrace.h"
 
 #include <algorithm>
 
@@ -25,28 +26,12 @@ std::string WithoutLineEnd(Text text)
     return text;
 }
 
-// Why a port could not be opened, or was lost, for people.
-std::string PortProblemText(const PortFailure &failure)
+// Why a port could not be had, and where the ports are listed.
+std::string Why(const PortFailure &failure)
 {
-    // A claim's own words name the lock file and its holder.
-    if (!failure.detail.empty())
-        return failure.detail;
-    switch (failure.problem) {
-    case PortProblem::NoSuchPort: return "there is no such port (tq5520ctl ports lists them)";
-    case PortProblem::InUse: return "it is in use by another program";
-    case PortProblem::NoPermission: return "permission denied (serial ports belong to the group dialout)";
-    case PortProblem::RemoteNotAnswering:
-        return "it is a Bluetooth port whose device does not answer (switched off, or out of reach)";
-    case PortProblem::DriverFault: return "its driver reports a fault (unplug the adapter and plug it in again)";
-    case PortProblem::NotConnected: return "its device is not connected";
-    case PortProblem::NotASerialPort: return "it is no serial port";
-    case PortProblem::SettingsRefused: return "its driver refuses 9600 baud, 8 data bits, no parity, one stop bit";
-    case PortProblem::Unplugged: return "the adapter was unplugged";
-    case PortProblem::HungUp: return "the line was hung up (the adapter was unplugged, or the other side closed)";
-    case PortProblem::Other: return "the system refused it with error " + std::to_string(failure.code);
-    case PortProblem::None: break;
-    }
-    return "there is no such port, or it is in use by another program";
+    return Describe(failure) + (failure.problem == PortProblem::NoSuchPort && failure.detail.empty()
+                                    ? " (tq5520ctl ports lists them)"
+                                    : "");
 }
 
 // A device's record as the window would hold it (the number boxes clamp),
@@ -94,6 +79,8 @@ public:
     {
         m_result.PortNumber = portNumber;
         m_link.Listeners.Add(this);
+        if (request.Trace != nullptr)
+            m_trace.emplace(m_link, *request.Trace);
         m_link.SerialPort.SetPortNumber(portNumber);
         SetLineSettings(m_link);
         // The station offers setting mode on every port all day: the reopen,
@@ -142,7 +129,7 @@ public:
         if (!m_link.SerialPort.Hold()) {
             m_result.PortMissing = !m_ports.Resolve(m_result.PortNumber);
             m_result.Connected = m_result.Finished = std::chrono::steady_clock::now();
-            m_result.Status = Fail(PortUnavailable, PortName() + " cannot be opened: " + PortProblemText(LastPortFailure()));
+            m_result.Status = Fail(PortUnavailable, PortName() + " cannot be opened: " + Why(LastPortFailure()));
             return m_result;
         }
         ExitStatus status = Connect();
@@ -202,7 +189,7 @@ private:
     // Ends the run badly when a port that was open could not be opened again.
     ExitStatus PortLost()
     {
-        return Fail(PortUnavailable, PortName() + " could not be opened again: " + PortProblemText(LastPortFailure()));
+        return Fail(PortUnavailable, PortName() + " could not be opened again: " + Why(LastPortFailure()));
     }
 
     // A command that got no answer: the port may have been lost while it
@@ -210,7 +197,7 @@ private:
     ExitStatus NoAnswer(const std::string &why)
     {
         if (LastPortFailure().problem != PortProblem::None)
-            return Fail(PortUnavailable, PortName() + " was lost: " + PortProblemText(LastPortFailure()));
+            return Fail(PortUnavailable, PortName() + " was lost: " + Why(LastPortFailure()));
         return Fail(DeviceFailed, why);
     }
 
@@ -244,7 +231,7 @@ private:
         case Outcome::Done:
             return Done;
         case Outcome::PortNotOpen:
-            return Fail(PortUnavailable, PortName() + " cannot be opened: " + PortProblemText(LastPortFailure()));
+            return Fail(PortUnavailable, PortName() + " cannot be opened: " + Why(LastPortFailure()));
         case Outcome::ReopenFailed:
             // Also when the connection stands: only its configuration read failed.
             return PortLost();
@@ -376,7 +363,7 @@ private:
         const PortFailure lost = LastPortFailure();
         m_stranded = "the device could not be sent back to working mode: " +
                      (lost.problem != PortProblem::None
-                          ? PortName() + " could not be opened again: " + PortProblemText(lost)
+                          ? PortName() + " could not be opened again: " + Why(lost)
                           : "the command could not be sent");
         // Told also after a signal: it is what the signal must not hide.
         m_err << "tq5520ctl: " << m_stranded << "\n";
@@ -389,6 +376,7 @@ private:
     std::ostream &m_err;
     PortDirectory &m_ports;
     Link m_link;
+    std::optional<LinkTrace> m_trace; // with --trace
     const StopRequest &m_stop;
     int m_interrupted = 0; // the signal that interrupted the run
     bool m_finishing = false; // asked to stop once this device is done

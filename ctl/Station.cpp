@@ -4,7 +4,7 @@
 #include "ctl/DeviceWork.h"
 #include "ctl/DeviceLine.h"
 #include "ctl/EachPort.h"
-#include "ctl/Files.h"
+#include "host/Files.h"
 #include "ctl/Interruptions.h"
 #include "ctl/PortWatch.h"
 #include "ctl/StationScreen.h"

@@ -5,6 +5,7 @@
 #include "ctl/DeviceCommands.h"
 #include "ctl/Interruptions.h"
 #include "ctl/Platform.h"
+#include "ctl/WholeLines.h"
 #include "host/ports/PortDirectory.h"
 
 #include <cerrno>
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tq5520ctl: %s\n", why.c_str());
         return DeviceFailed;
     }
+    const WholeLines messages(std::cerr);
     Request request;
     std::string error;
     if (!ParseArguments(std::vector<std::string>(arguments.begin() + 1, arguments.end()), request, error)) {

@@ -3,6 +3,8 @@
 #include "face/ToolWindow.h"
 #include "protocol/LinkListener.h"
 
+#include <vector>
+
 class Link;
 class PortDirectory;
 
@@ -25,6 +27,12 @@ public:
     const ToolWindow View;
     Link &DeviceLink;
     PortDirectory &Ports;
+    // Routines of the window's events running now, those run inside another's
+    // waits included (face/Routines.h).
+    int RoutinesRunning = 0;
+    // Messages from outside the operations, waiting for no routine to run
+    // (ShowWhenIdle).
+    std::vector<Text> WaitingMessages;
 
     void CommandSent(const Text &command) override;
     void LineSent(const Text &line) override;

@@ -1,5 +1,8 @@
 #include "face/Messages.h"
 
+#include "host/Encoding.h"
+#include "host/Utf8.h"
+
 Text MessageFor(Operation operation, Outcome outcome)
 {
     if (outcome == Outcome::Done || outcome == Outcome::Closing)
@@ -17,4 +20,10 @@ Text MessageFor(Operation operation, Outcome outcome)
         return {};
     }
     return {};
+}
+
+Text TraceMessage(bool stopped, const std::string &why)
+{
+    return Text(stopped ? "Trace stopped!" : "Trace not started!") + "\r\n\r\n" + Utf16ToGbk(Utf8ToUtf16(why)) +
+           "\r\n\r\nThe work goes on without it.";
 }

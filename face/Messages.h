@@ -3,6 +3,8 @@
 #include "host/Text.h"
 #include "protocol/Outcome.h"
 
+#include <string>
+
 // Every message the window shows in the information box.
 inline const Text PortNotOpenMessage =
     "Port not open!                               \r\n\r\n"
@@ -26,3 +28,7 @@ enum class Operation { Connect, Reopen, Read, Set, Send, Disconnect };
 // while connecting is a failed connection; a READ or SET without a reply says
 // "READ" and ten blanks, also when the port could not be opened for it.
 Text MessageFor(Operation operation, Outcome outcome);
+
+// The trace of --trace could not be had at the start, or stopped since
+// (stopped); why in UTF-8. The work goes on without it.
+Text TraceMessage(bool stopped, const std::string &why);

@@ -185,3 +185,20 @@ void ShowMessage(Face &face, Operation operation, Outcome outcome)
     if (!text.empty() && !face.DeviceLink.Closing)
         face.View.ShowInfo(text);
 }
+
+void ShowWhenIdle(Face &face, const Text &message)
+{
+    face.WaitingMessages.push_back(message);
+    if (face.RoutinesRunning == 0)
+        ShowWaitingMessages(face);
+}
+
+void ShowWaitingMessages(Face &face)
+{
+    while (!face.WaitingMessages.empty() && face.RoutinesRunning == 0) {
+        const Text message = face.WaitingMessages.front();
+        face.WaitingMessages.erase(face.WaitingMessages.begin());
+        if (!face.DeviceLink.Closing)
+            face.View.ShowInfo(message);
+    }
+}

@@ -53,3 +53,9 @@ void ResetToIdle(Face &face);
 // The message for how an operation ended, in the information box; nothing
 // when there is none or the window is closing.
 void ShowMessage(Face &face, Operation operation, Outcome outcome);
+// A message from outside the operations (the trace stopped): in the
+// information box at once when no routine runs, else as soon as the last one
+// has ended, so that a box never holds an exchange up. Nothing once the
+// window is closing.
+void ShowWhenIdle(Face &face, const Text &message);
+void ShowWaitingMessages(Face &face);

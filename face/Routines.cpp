@@ -7,6 +7,7 @@
 
 void Run(Routine routine, Face &face)
 {
+    ++face.RoutinesRunning;
     switch (routine) {
     case Routine::None: break;
     case Routine::RefreshPortList: RefreshPortList(face); break;
@@ -18,6 +19,9 @@ void Run(Routine routine, Face &face)
     case Routine::OnIntervalChanged: OnIntervalChanged(face.View); break;
     case Routine::OnTimeoutChanged: OnTimeoutChanged(face.View); break;
     }
+    // A message that came meanwhile waited for this.
+    if (--face.RoutinesRunning == 0)
+        ShowWaitingMessages(face);
 }
 
 void OnMainWindowClosing(Face &face)

@@ -35,3 +35,7 @@ struct PortFailure
 PortFailure OpenFailureFor(int systemError);
 // The same for a read that failed on an open port: the port is lost.
 PortFailure LossFor(int systemError);
+// The failure in words, for tq5520ctl's messages and the trace: the claim's
+// own words where it has them, else the reason's ("it is in use by another
+// program"). The windows show their own fixed texts instead.
+std::string Describe(const PortFailure &failure);

@@ -30,6 +30,12 @@ void PortReader::DiscardInput(const std::function<void()> &flush)
     m_queue.DiscardBytes();
 }
 
+void PortReader::SetTap(PortTap *tap)
+{
+    std::lock_guard lock(m_mutex);
+    m_queue.SetTap(tap);
+}
+
 void PortReader::DiscardForClose()
 {
     std::lock_guard lock(m_mutex);

@@ -32,6 +32,10 @@ public:
     void DiscardInput(const std::function<void()> &flush);
     // After a close: drops the waiting bytes and a waiting hang-up.
     void DiscardForClose();
+    // Told of what the reader takes in from now on, on the reader's thread
+    // (ReceiveQueue); nullptr: nobody. Once it returns, the one before is told
+    // nothing more.
+    void SetTap(PortTap *tap);
     // Everything waiting, in order. An empty result means the next item will
     // be told again.
     std::vector<ReceiveQueue::Item> Take();

@@ -6,11 +6,22 @@ bool ReceiveQueue::Arrived(Clock::time_point when, const uint8_t *bytes, std::si
 {
     if (count == 0)
         return false;
-    if (!m_lastArrival)
+    if (!m_lastArrival) {
         m_kept = 0;
+        m_arrived = 0;
+        m_capped = false;
+    }
     m_lastArrival = when;
-    const std::size_t room = std::min(LongestReply - std::min(m_kept, LongestReply),
-                                      MostWaiting - std::min(m_items.size(), MostWaiting));
+    m_arrived += count;
+    if (m_tap != nullptr)
+        m_tap->Received(when, bytes, count);
+    const std::size_t roomInReply = LongestReply - std::min(m_kept, LongestReply);
+    if (count > roomInReply && !m_capped) {
+        m_capped = true;
+        if (m_tap != nullptr)
+            m_tap->Capped(when, LongestReply);
+    }
+    const std::size_t room = std::min(roomInReply, MostWaiting - std::min(m_items.size(), MostWaiting));
     const std::size_t kept = std::min(count, room);
     for (std::size_t i = 0; i < kept; ++i)
         m_items.push_back({Kind::Byte, bytes[i]});
@@ -31,6 +42,8 @@ bool ReceiveQueue::EndReplyIfSilent(Clock::time_point now)
         return false;
     m_lastArrival.reset();
     m_items.push_back({Kind::ReplyEnd, 0});
+    if (m_tap != nullptr)
+        m_tap->ReplyEnded(now, m_arrived);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/PortTap.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,8 @@ constexpr std::chrono::milliseconds ReplySilence{40};
 // What the port has taken in and the GUI thread has not handled yet, in
 // arrival order, with the end of each reply decided by the arrival times of
 // its bytes. Plain data: the reader keeps it under its lock and gives it the
-// time; tests give it times of their own.
+// time; tests give it times of their own. A tap, when given, is told of
+// every arrival, every reply's end and the cap, with the same times.
 class ReceiveQueue
 {
 public:
@@ -38,6 +41,9 @@ public:
     // GUI thread that does not come keeps memory bounded.
     static constexpr std::size_t MostWaiting = 65536;
 
+    // Told from now on; nullptr: nobody.
+    void SetTap(PortTap *tap) { m_tap = tap; }
+
     // Bytes that arrived at the given time. True when something was queued.
     bool Arrived(Clock::time_point when, const uint8_t *bytes, std::size_t count);
     // When the reply being received ends unless another byte arrives first.
@@ -60,4 +66,7 @@ private:
     std::vector<Item> m_items;
     std::optional<Clock::time_point> m_lastArrival; // set while a reply is open
     std::size_t m_kept = 0;                         // bytes of the open reply queued so far
+    std::size_t m_arrived = 0;                      // bytes of the open reply, kept or not
+    bool m_capped = false;                          // the open reply has lost bytes past the cap
+    PortTap *m_tap = nullptr;
 };

@@ -37,10 +37,10 @@ bool SerialPortUnit::Open()
     const std::optional<PortTarget> target = m_ports.Resolve(m_portNumber);
     if (!target) {
         m_failure = {PortProblem::NoSuchPort, 0};
-        return false;
+        return OpenFailed();
     }
     if (!Claim(target->DevicePath))
-        return false;
+        return OpenFailed();
     bool opened = m_device.Open(target->DevicePath, m_settings, m_claim->TakeOverLeftovers());
     m_failure = m_device.Failure();
     // The number must still stand for what was opened: a device unplugged and
@@ -54,10 +54,19 @@ bool SerialPortUnit::Open()
     if (!opened) {
         if (m_holds == 0)
             m_claim.reset();
-        return false;
+        return OpenFailed();
     }
+    if (m_tap != nullptr)
+        m_tap->Opened(target->DevicePath);
     m_reader.Watch(m_device.Handle());
     return true;
+}
+
+bool SerialPortUnit::OpenFailed()
+{
+    if (m_tap != nullptr)
+        m_tap->OpenFailed(m_failure);
+    return false;
 }
 
 void SerialPortUnit::Close()
@@ -67,9 +76,17 @@ void SerialPortUnit::Close()
         m_device.Close();
         m_reader.DiscardForClose();
         ++m_closes;
+        if (m_tap != nullptr)
+            m_tap->Closed();
     }
     if (m_holds == 0)
         m_claim.reset();
+}
+
+void SerialPortUnit::SetTap(PortTap *tap)
+{
+    m_tap = tap;
+    m_reader.SetTap(tap);
 }
 
 bool SerialPortUnit::Hold()
@@ -78,10 +95,10 @@ bool SerialPortUnit::Hold()
         const std::optional<PortTarget> target = m_ports.Resolve(m_portNumber);
         if (!target) {
             m_failure = {PortProblem::NoSuchPort, 0};
-            return false;
+            return OpenFailed();
         }
         if (!Claim(target->DevicePath))
-            return false;
+            return OpenFailed();
     }
     ++m_holds;
     return true;
@@ -118,7 +135,10 @@ bool SerialPortUnit::Send(const Text &bytes)
     m_reader.DiscardInput([this] { m_device.DiscardInput(); });
     ++m_discards;
 
-    const PortHandle::Clock::time_point sent = PortHandle::Clock::now() + TransmissionTime(m_settings, bytes.size());
+    const PortHandle::Clock::time_point now = PortHandle::Clock::now();
+    if (m_tap != nullptr)
+        m_tap->Sent(now, reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    const PortHandle::Clock::time_point sent = now + TransmissionTime(m_settings, bytes.size());
     const PortHandle::Clock::time_point deadline = sent + WriteMargin;
     return m_device.Write(bytes, deadline) && m_device.WaitUntilSent(sent, deadline);
 }

@@ -4,8 +4,9 @@
 #include "serial/LineSettings.h"
 #include "serial/Listeners.h"
 #include "serial/PortClaim.h"
-#include "serial/PortReader.h"
 #include "serial/PortHandle.h"
+#include "serial/PortReader.h"
+#include "serial/PortTap.h"
 
 class PortDirectory;
 
@@ -59,6 +60,11 @@ public:
     // write.
     bool Send(const Text &bytes);
 
+    // Told of every open, close, sent and received byte from now on
+    // (serial/PortTap.h); nullptr: nobody. Once it returns, the one before
+    // is told nothing more.
+    void SetTap(PortTap *tap);
+
     Listeners<int> DataReceived; // the byte, 0 to 255
     Listeners<> LineSilent;
 
@@ -66,6 +72,8 @@ private:
     void Deliver();
     // The claim on the device at path, taken unless it is held already.
     bool Claim(const std::string &path);
+    // Open's end when it failed: told, and false.
+    bool OpenFailed();
 
     PortDirectory &m_ports;
     int m_portNumber = 1;
@@ -77,5 +85,6 @@ private:
     unsigned m_discards = 0;
     PortFailure m_failure;
     bool m_delivering = false;
+    PortTap *m_tap = nullptr;
     PortReader m_reader;
 };

@@ -3,13 +3,32 @@
 #include "face/Face.h"
 #include "face/Operations.h"
 #include "face/Routines.h"
+#include "face/WindowTrace.h"
 #include "host/WindowsVersion.h"
 #include "host/ports/PortDirectory.h"
+#include "host/Utf8.h"
 #include "protocol/Link.h"
 #include "win/MessageEvents.h"
 #include "win/Window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+
+namespace {
+
+// The arguments after the program's name, in UTF-8.
+std::vector<std::string> Arguments()
+{
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; wide != nullptr && i < count; ++i)
+        arguments.push_back(Utf16ToUtf8(std::u16string(wide[i], wide[i] + wcslen(wide[i]))));
+    LocalFree(wide);
+    return arguments;
+}
+
+} // namespace
 
 #include <string>
 
@@ -23,10 +42,10 @@ int ProgramStart()
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     PortDirectory ports;
-    return RunProgram(ports);
+    return RunProgram(ports, ParseWindowOptions(Arguments()));
 }
 
-int RunProgram(PortDirectory &ports)
+int RunProgram(PortDirectory &ports, const WindowOptions &options)
 {
     // Every wait of the thread, the loop's included, dispatches the window's
     // messages, which bring what the port's reader hands over.
@@ -38,6 +57,7 @@ int RunProgram(PortDirectory &ports)
         window.WireTo(face);
         OnMainWindowCreated(face);
         window.ShowCentred();
+        const WindowTrace trace(face, options);
         while (!window.Closed())
             events.HandleEventsUntil(EventSource::Clock::now() + std::chrono::hours(1));
         OnMainWindowClosing(face);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "face/WindowOptions.h"
+
 class PortDirectory;
 
 // The program: common controls, the window, its link to the device, the
@@ -7,5 +9,5 @@ class PortDirectory;
 int ProgramStart();
 
 // What ProgramStart does once the controls are registered, with the ports
-// it is given.
-int RunProgram(PortDirectory &ports);
+// and options it is given.
+int RunProgram(PortDirectory &ports, const WindowOptions &options = {});

@@ -9,24 +9,30 @@
 #include "face/Face.h"
 #include "face/Operations.h"
 #include "host/ports/PortDirectory.h"
+#include "protocol/Commands.h"
 #include "protocol/Link.h"
 #include "sim/Simulator.h"
 #include "FakeDeviceTree.h"
 #include "FindControl.h"
 #include "KeyboardSteps.h"
 #include "TempPortFolder.h"
+#include "TraceLines.h"
 #include "UserInput.h"
 #include "WaitUntil.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -201,4 +207,66 @@ TEST_F(KeyboardTest, SilentDeviceAfterTheBoxTheWindowIsActiveWithItsFocus)
                                                           ? QApplication::focusWidget()->objectName().toStdString()
                                                           : std::string("nothing"));
     EXPECT_FALSE(link->LinkOpen);
+}
+
+// The program with --trace, as the user connects, reads and closes it with
+// the mouse and the keyboard: every byte the window sent and got is in the
+// trace, in order, on its port.
+TEST_F(KeyboardTest, TheProgramTracesWhatTheUserDoes)
+{
+    QTemporaryDir folder;
+    WindowOptions options;
+    options.TraceFile = folder.filePath(QStringLiteral("trace.txt")).toStdString();
+    const auto program = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<MainWindow *>(widget);
+            if (window != nullptr && window->isVisible())
+                return window;
+        }
+        return static_cast<MainWindow *>(nullptr);
+    };
+    const auto middle = [&](const char *name) {
+        QWidget *control = Find<QWidget>(*program(), name);
+        return control->mapToGlobal(control->rect().center());
+    };
+    const auto caption = [&](const char *name) { return Find<Button>(*program(), name)->Caption(); };
+    bool closed = false;
+    std::thread user([&] {
+        if (!SeeWithin([&] { return OnGui([&] { return program() != nullptr; }); }))
+            return;
+        ClickAt(OnGui([&] { return middle("ConnButton"); }));
+        if (!SeeWithin([&] { return OnGui([&] { return caption("ConnButton") == "    "; }); }))
+            return;
+        ClickAt(OnGui([&] { return middle("ReadButton"); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!SeeWithin([&] { return OnGui([&] { return Find<QWidget>(*program(), "ReadButton")->isEnabled(); }); }))
+            return;
+        PressKey("Escape");
+        closed = true;
+    });
+    QTimer::singleShot(std::chrono::minutes(2), [] { QCoreApplication::exit(7); }); // a hang fails
+    EXPECT_EQ(RunProgram(ports, options), 0);
+    user.join();
+    ASSERT_TRUE(closed);
+
+    std::ifstream file(options.TraceFile);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<std::string> unparsed;
+    const std::vector<TracedLine> lines = ParseTrace(text.str(), unparsed);
+    EXPECT_TRUE(unparsed.empty()) << unparsed.front();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().Rest.rfind("\"tq5520 ", 0), 0u);
+    std::string got;
+    std::string sent;
+    for (const SimEvent &event : sim.Log()) {
+        if (event.kind == SimEvent::Kind::Line)
+            got += event.text;
+        if (event.kind == SimEvent::Kind::Reply)
+            sent += event.text;
+    }
+    const std::string port = "COM" + std::to_string(sim.PortNumber());
+    EXPECT_EQ(TracedBytes(lines, "TX", port), got);
+    EXPECT_EQ(TracedBytes(lines, "RX", port), sent);
+    EXPECT_EQ(TracedBytes(lines, "TX"), EnterSettingCommand + VersionCommand + ReadConfigCommand + ReadConfigCommand);
 }

@@ -32,6 +32,11 @@ TEST(Arguments, TakesEachCommandWithItsOptions)
         {{"send", "--port", "all", "hi"}, Command::Send, {}, true},
         {{"station", "--from", "x.json", "--log", "bench.log"}, Command::Station, {}, true},
         {{"station", "--from", "x.json", "--log", "bench.log", "--port", "COM5,COM6"}, Command::Station, {5, 6}},
+        // Every device command is traced on request.
+        {{"read", "--port", "COM3", "--trace", "t.txt"}, Command::Read, {3}},
+        {{"set", "--port", "COM1", "--trace=-", "--timeout", "5"}, Command::Set, {1}},
+        {{"send", "--trace", "t.txt", "--port", "COM7", "hi"}, Command::Send, {7}},
+        {{"station", "--from", "x.json", "--log", "l", "--trace", "t.txt"}, Command::Station, {}, true},
     };
     for (const Good &c : cases) {
         Request request;
@@ -59,6 +64,9 @@ TEST(Arguments, TakesEachCommandWithItsOptions)
     EXPECT_FALSE(request.Quiet);
     ASSERT_TRUE(ParseArguments({"station", "--quiet", "--from", "x.json", "--log", "l"}, request, error));
     EXPECT_TRUE(request.Quiet);
+    EXPECT_EQ(request.TraceFile, "");
+    ASSERT_TRUE(ParseArguments({"read", "--port", "COM3", "--trace", "-"}, request, error));
+    EXPECT_EQ(request.TraceFile, "-");
 }
 
 TEST(Arguments, RefusesWhatCannotBeDoneNamingTheFault)
@@ -101,6 +109,10 @@ TEST(Arguments, RefusesWhatCannotBeDoneNamingTheFault)
         {{"send", "--port", "COM1", "\xF0\x9F\x98\x80"}, "cannot carry"}, // an emoji
         {{"ports", "--port", "COM1"}, "--port is not an option of ports"},
         {{"--help", "read"}, "takes nothing more"},
+        {{"ports", "--trace", "t.txt"}, "--trace is not an option of ports"},
+        {{"read", "--port", "COM1", "--trace"}, "--trace needs a value"},
+        {{"read", "--port", "COM1", "--trace="}, "--trace needs a FILE"},
+        {{"read", "--port", "COM1", "--trace", "a", "--trace", "b"}, "--trace is given twice"},
     };
     for (const auto &c : cases) {
         Request request;

@@ -1,6 +1,6 @@
 // tq5520ctl's files on Windows, under Wine.
 
-#include "ctl/Files.h"
+#include "host/Files.h"
 
 #include <gtest/gtest.h>
 

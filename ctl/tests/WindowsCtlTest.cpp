@@ -2,6 +2,7 @@
 // simulated device: its pseudo-terminal is mapped to COM40 for Wine.
 
 #include "ProgramRun.h"
+#include "TraceLines.h"
 #include "protocol/Commands.h"
 #include "sim/Simulator.h"
 
@@ -83,6 +84,33 @@ TEST_F(WindowsCtl, ReadPrintsTheConfigurationAsTextAndAsJson)
     EXPECT_EQ(read.value("interval").toInt(), 250);
     EXPECT_EQ(read.value("version").toString(), "TQ-5520 V1.00 (simulator)");
     EXPECT_TRUE(EndedInWorkingMode());
+}
+
+// --trace, to a file and to the standard error: every byte of the run, in
+// order, on its port.
+TEST_F(WindowsCtl, TheTraceHoldsEveryByteOfARead)
+{
+    const auto logged = [this](SimEvent::Kind kind) {
+        std::string bytes;
+        for (const SimEvent &event : sim.Log())
+            bytes += event.kind == kind ? event.text : Text();
+        return bytes;
+    };
+    const std::string trace = File("trace.txt");
+    const Result file = Run({"read", "--port", "COM40", "--trace", trace});
+    ASSERT_EQ(file.Status, 0) << file.Err;
+    std::vector<std::string> unparsed;
+    std::vector<TracedLine> lines = ParseTrace(Read(trace), unparsed);
+    EXPECT_TRUE(unparsed.empty()) << unparsed.front();
+    EXPECT_EQ(TracedBytes(lines, "TX", "COM40"), logged(SimEvent::Kind::Line));
+    EXPECT_EQ(TracedBytes(lines, "RX", "COM40"), logged(SimEvent::Kind::Reply));
+
+    sim.ClearLog();
+    const Result standardError = Run({"read", "--port", "COM40", "--trace", "-"});
+    ASSERT_EQ(standardError.Status, 0) << standardError.Err;
+    lines = ParseTrace(standardError.Err, unparsed);
+    EXPECT_EQ(TracedBytes(lines, "TX", "COM40"), logged(SimEvent::Kind::Line));
+    EXPECT_EQ(TracedBytes(lines, "RX", "COM40"), logged(SimEvent::Kind::Reply));
 }
 
 // A file written by read --out sets another device, and the read-back agrees.

@@ -138,3 +138,66 @@ TEST(ReceiveQueue, DiscardingDropsWaitingBytesButNotTheEndOfAReplyAlreadyBegun)
     queue.EndReplyIfSilent(T0 + 3s);
     EXPECT_EQ(Shown(queue), "|");
 }
+
+namespace {
+
+// What a tap is told, written as text: "R<ms>:<count>" for bytes that
+// arrived, "C<ms>" for the cap, "E<ms>:<length>" for a reply's end; times
+// from T0.
+class RecordingTap : public PortTap
+{
+public:
+    void Received(Clock::time_point when, const uint8_t *, std::size_t count) override
+    {
+        Say("R", when, std::to_string(count));
+    }
+    void Capped(Clock::time_point when, std::size_t longest) override
+    {
+        EXPECT_EQ(longest, ReceiveQueue::LongestReply);
+        Say("C", when, "");
+    }
+    void ReplyEnded(Clock::time_point when, std::size_t length) override { Say("E", when, std::to_string(length)); }
+
+    std::string told;
+
+private:
+    void Say(const char *what, Clock::time_point when, const std::string &detail)
+    {
+        told += (told.empty() ? "" : " ") + std::string(what) +
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(when - T0).count()) +
+                (detail.empty() ? "" : ":" + detail);
+    }
+};
+
+} // namespace
+
+// The tap hears every arrival with its own time, the cap once a reply loses
+// bytes to it, and each end with all the bytes the reply had.
+TEST(ReceiveQueue, TheTapIsToldArrivalsTheCapAndEachEndWithTheirTimes)
+{
+    const struct
+    {
+        std::vector<std::pair<std::chrono::milliseconds, std::size_t>> arrivals; // when, how many bytes
+        std::string told;
+    } cases[] = {
+        {{{0ms, 3}, {10ms, 2}}, "R0:3 R10:2 E50:5"},
+        {{{0ms, 250}}, "R0:250 E40:250"},
+        {{{0ms, 200}, {5ms, 100}, {6ms, 1}}, "R0:200 R5:100 C5 R6:1 E46:301"},
+        {{{0ms, 251}, {100ms, 1}}, "R0:251 C0 E40:251 R100:1 E140:1"},
+        {{{0ms, 1}, {39ms, 1}, {80ms, 1}}, "R0:1 R39:1 E79:2 R80:1 E120:1"},
+    };
+    for (const auto &c : cases) {
+        ReceiveQueue queue;
+        RecordingTap tap;
+        queue.SetTap(&tap);
+        Clock::time_point looked = T0;
+        for (const auto &[when, count] : c.arrivals) {
+            for (; looked < T0 + when; looked += 1ms)
+                queue.EndReplyIfSilent(looked);
+            Arrive(queue, T0 + when, std::string(count, 'x'));
+        }
+        for (; looked <= T0 + 1s; looked += 1ms)
+            queue.EndReplyIfSilent(looked);
+        EXPECT_EQ(tap.told, c.told);
+    }
+}

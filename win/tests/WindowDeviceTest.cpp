@@ -5,9 +5,14 @@
 #include "host/Delay.h"
 #include "protocol/Commands.h"
 #include "face/Messages.h"
+#include "face/WindowTrace.h"
 #include "DeviceWindowFixture.h"
+#include "TraceLines.h"
 #include "WaitUntil.h"
 
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -89,4 +94,54 @@ TEST_F(DeviceTest, SilentDeviceClosingWhileConnectingShowsNothing)
     EXPECT_TRUE(window->Closed());
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(link->LinkOpen);
+}
+
+// With --trace, every byte of the connection is in the trace, in order, on
+// its port; each reply ended by silence with its length.
+TEST_F(DeviceTest, TheTraceHoldsTheConnectionByteForByte)
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring wide = std::wstring(folder) + L"tq5520-trace-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    DeleteFileW(wide.c_str());
+    WindowOptions options;
+    options.TraceFile = std::string(wide.begin(), wide.end()); // ASCII
+    std::optional<WindowTrace> trace(std::in_place, *face, options);
+    Click("ConnButton");
+    ASSERT_TRUE(link->LinkOpen);
+    Click("ReadButton");
+    Click("ConnButton");
+    EXPECT_TRUE(messages.empty());
+    trace.reset();
+
+    std::ifstream file(wide.c_str());
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<std::string> unparsed;
+    const std::vector<TracedLine> lines = ParseTrace(text.str(), unparsed);
+    EXPECT_TRUE(unparsed.empty()) << unparsed.front();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().Rest.rfind("\"tq5520 ", 0), 0u);
+    const std::string port = "COM" + std::string(std::getenv("TQ5520_DEVICE_COM"));
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].Port, port);
+    EXPECT_EQ(TracedBytes(lines, "TX"),
+              EnterSettingCommand + VersionCommand + ReadConfigCommand + ReadConfigCommand + LeaveSettingCommand);
+    const std::string received = TracedBytes(lines, "RX");
+    EXPECT_EQ(received.rfind("setting ok\r\n", 0), 0u) << received;
+    EXPECT_EQ(received.substr(received.size() - 12), "working ok\r\n");
+    // Each reply: its reads, then its end with their length.
+    std::size_t replies = 0;
+    std::size_t length = 0;
+    for (const TracedLine &line : lines) {
+        if (line.Kind == "RX")
+            length += line.Bytes.size();
+        if (line.Kind == "SILENCE") {
+            EXPECT_EQ(line.Rest, std::to_string(length));
+            length = 0;
+            ++replies;
+        }
+    }
+    EXPECT_EQ(replies, 5u);
+    DeleteFileW(wide.c_str());
 }

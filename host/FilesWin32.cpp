@@ -1,4 +1,4 @@
-#include "ctl/Files.h"
+#include "host/Files.h"
 
 #include "host/HandleWait.h"
 #include "host/Utf8.h"
@@ -174,12 +174,15 @@ AppendFile::~AppendFile()
         CloseHandle(HANDLE(m_handle));
 }
 
-bool AppendFile::Open(const std::string &path, std::string &error)
+bool AppendFile::Open(const std::string &path, std::string &error, Use use)
 {
+    m_use = use;
     if (NamesADevice(Wide(path))) {
-        error = "is no regular file; a log must be one";
+        error = use == Use::Records ? "is no regular file; a log must be one" : "names a device, not a file";
         return false;
     }
+    // Lines go also to a pipe, read as they come; no other program appends
+    // to a file the tool writes.
     const HANDLE file = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -187,18 +190,38 @@ bool AppendFile::Open(const std::string &path, std::string &error)
         return false;
     }
     // A pipe or a console could hold the station up, and is not flushed.
-    if (GetFileType(file) != FILE_TYPE_DISK) {
+    const DWORD type = GetFileType(file);
+    if (type != FILE_TYPE_DISK && (use == Use::Records || type != FILE_TYPE_PIPE)) {
         CloseHandle(file);
-        error = "is no regular file; a log must be one";
+        error = use == Use::Records ? "is no regular file; a log must be one" : "is neither a file nor a pipe";
         return false;
     }
     m_handle = std::intptr_t(file);
+    m_regular = type == FILE_TYPE_DISK;
+    return true;
+}
+
+bool AppendFile::OpenStandardError(std::string &error)
+{
+    m_use = Use::Lines;
+    const HANDLE standard = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE own = nullptr;
+    if (standard == nullptr || standard == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), standard, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        error = "there is no standard error";
+        return false;
+    }
+    m_handle = std::intptr_t(own);
     return true;
 }
 
 bool AppendFile::Append(const std::string &bytes, std::string &error)
 {
     const HANDLE file = HANDLE(m_handle);
+    if (m_handle == -1) {
+        error = "not open";
+        return false;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         DWORD written = 0;
@@ -208,7 +231,7 @@ bool AppendFile::Append(const std::string &bytes, std::string &error)
         }
         done += written;
     }
-    if (!FlushFileBuffers(file)) {
+    if (m_use == Use::Records && !FlushFileBuffers(file)) {
         error = Why(GetLastError());
         return false;
     }

@@ -1,11 +1,14 @@
-#include "ctl/Files.h"
+#include "host/Files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +33,27 @@ bool WriteAll(int fd, const std::string &bytes)
         done += size_t(n);
     }
     return true;
+}
+
+// A reader that went away fails the write with EPIPE rather than end the
+// program: SIGPIPE is held back on this thread meanwhile, and the one the
+// write raised is taken.
+bool WriteAllToAReader(int fd, const std::string &bytes)
+{
+    sigset_t pipe;
+    sigset_t was;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &was);
+    const bool written = WriteAll(fd, bytes);
+    const int error = errno;
+    if (!written && error == EPIPE && !sigismember(&was, SIGPIPE)) {
+        const timespec none{};
+        sigtimedwait(&pipe, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    errno = error;
+    return written;
 }
 
 } // namespace
@@ -186,10 +210,28 @@ off_t WholeLines(int fd, off_t size)
 
 } // namespace
 
-bool AppendFile::Open(const std::string &path, std::string &error)
+bool AppendFile::Open(const std::string &path, std::string &error, Use use)
 {
+    m_use = use;
     struct stat before{};
     const bool existed = stat(path.c_str(), &before) == 0;
+    if (existed && !S_ISREG(before.st_mode) && use == Use::Lines) {
+        // Not blocking: a FIFO nobody reads is refused, not waited on.
+        const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            error = errno == ENXIO ? "is a FIFO nobody reads" : std::strerror(errno);
+            return false;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        m_handle = fd;
+        return true;
+    }
+    const char *const special =
+        "is no regular file; a log must be one (a FIFO, a terminal or a device could hold the station up)";
+    if (existed && !S_ISREG(before.st_mode)) {
+        error = special;
+        return false;
+    }
     // Not blocking: a FIFO nobody reads is refused, not waited on.
     const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
@@ -198,14 +240,15 @@ bool AppendFile::Open(const std::string &path, std::string &error)
     }
     struct stat file{};
     if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
-        error = "is no regular file; a log must be one (a FIFO, a terminal or a device could hold the station up)";
+        error = special;
         close(fd);
         return false;
     }
     // Records are cut back and mended by their length: nobody else may
     // append meanwhile.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error = "another program is writing to it (another station?)";
+        error = use == Use::Records ? "another program is writing to it (another station?)"
+                                    : "another program is writing to it";
         close(fd);
         return false;
     }
@@ -220,6 +263,7 @@ bool AppendFile::Open(const std::string &path, std::string &error)
     }
     m_cutOff = size_t(file.st_size - whole);
     m_handle = fd;
+    m_regular = true;
     // A new file's name reaches the disk with its folder.
     if (!existed) {
         const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -231,22 +275,38 @@ bool AppendFile::Open(const std::string &path, std::string &error)
     return true;
 }
 
+bool AppendFile::OpenStandardError(std::string &error)
+{
+    m_use = Use::Lines;
+    const int fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::string("there is no standard error: ") + std::strerror(errno);
+        return false;
+    }
+    m_handle = fd;
+    return true;
+}
+
 bool AppendFile::Append(const std::string &bytes, std::string &error)
 {
     const int fd = int(m_handle);
     struct stat before{};
-    if (m_handle < 0 || fstat(fd, &before) != 0) {
+    if (m_handle < 0 || (m_regular && fstat(fd, &before) != 0)) {
         error = m_handle < 0 ? "not open" : std::strerror(errno);
         return false;
     }
-    if (!WriteAll(fd, bytes)) {
+    if (m_regular && m_use == Use::Lines && before.st_nlink == 0) {
+        error = "it was removed";
+        return false;
+    }
+    if (!WriteAllToAReader(fd, bytes)) {
         error = std::strerror(errno);
         // What went in of a record that did not fit is cut back off.
-        if (ftruncate(fd, before.st_size) == 0)
+        if (m_regular && ftruncate(fd, before.st_size) == 0)
             fsync(fd);
         return false;
     }
-    if (fsync(fd) != 0) {
+    if (m_use == Use::Records && fsync(fd) != 0) {
         error = std::strerror(errno);
         return false;
     }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the window is started with: tq5520 [--trace FILE] (also --trace=FILE).
+// Arguments it does not know are the toolkit's, and left alone.
+struct WindowOptions
+{
+    std::string TraceFile; // UTF-8; empty: no trace
+    std::string Fault;     // what was wrong with --trace, for the information box
+};
+
+// The arguments after the program's name, in UTF-8.
+WindowOptions ParseWindowOptions(const std::vector<std::string> &arguments);
