@@ -3,6 +3,9 @@
 #include "ctl/Interruptions.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -14,6 +17,19 @@ constexpr UINT WM_DEVICES_CHANGED = WM_APP + 1;
 std::atomic<int> DevicesInSettingMode{0};
 std::atomic<HWND> Window{nullptr};
 PHANDLER_ROUTINE Ending = nullptr;
+// The window's thread has its window, or has given up making one.
+std::mutex SetUp;
+std::condition_variable SetUpChanged;
+bool IsSetUp = false;
+
+void TellSetUp()
+{
+    {
+        const std::lock_guard<std::mutex> lock(SetUp);
+        IsSetUp = true;
+    }
+    SetUpChanged.notify_all();
+}
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l)
 {
@@ -48,10 +64,13 @@ void Run()
     // Top-level, never shown: a message-only window is not asked.
     const HWND window = CreateWindowExW(0, WindowClass, L"tq5520ctl", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
                                         windowClass.hInstance, nullptr);
-    if (window == nullptr)
+    if (window == nullptr) {
+        TellSetUp();
         return;
+    }
     Window = window;
     PostMessageW(window, WM_DEVICES_CHANGED, 0, 0);
+    TellSetUp();
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0)
         DispatchMessageW(&message);
@@ -64,8 +83,12 @@ void WatchSessionEnd(PHANDLER_ROUTINE ending)
     if (Ending != nullptr)
         return;
     Ending = ending;
-    // It lives as long as the process, which ends it.
+    // It lives as long as the process, which ends it. Its window is there
+    // before a device may enter setting mode, and a program that ends at
+    // once never ends while the thread is still making it.
     std::thread(Run).detach();
+    std::unique_lock<std::mutex> lock(SetUp);
+    SetUpChanged.wait_for(lock, std::chrono::seconds(5), [] { return IsSetUp; });
 }
 
 void DeviceInSettingMode(bool entered)
