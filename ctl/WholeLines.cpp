@@ -25,9 +25,12 @@ std::streamsize WholeLines::xsputn(const char *text, std::streamsize count)
     return Hand(false) ? count : 0;
 }
 
+// The standard error flushes after every insertion (unitbuf), so a flush
+// hands on the whole lines only; the rest waits for its line end or for the
+// end of the program.
 int WholeLines::sync()
 {
-    return Hand(true) ? 0 : -1;
+    return Hand(false) ? 0 : -1;
 }
 
 bool WholeLines::Hand(bool everything)

@@ -7,8 +7,9 @@
 // Hands what a stream is given to the C standard error a whole line at a
 // time, each in one write: lines that another thread writes there (a trace
 // on "-") then never land inside one of the program's messages, which are
-// written in pieces. Takes the stream over until it is destroyed; used by
-// one thread at a time, as the stream is.
+// written in pieces (and flushed after each piece, as the standard error is).
+// Takes the stream over until it is destroyed, which hands on what is left;
+// used by one thread at a time, as the stream is.
 class WholeLines final : public std::streambuf
 {
 public:
