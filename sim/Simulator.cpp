@@ -206,6 +206,16 @@ std::vector<Text> Simulator::Lines() const
     return lines;
 }
 
+Text Simulator::Bytes(SimEvent::Kind kind) const
+{
+    std::lock_guard lock(mutex_);
+    Text bytes;
+    for (const SimEvent &event : log_)
+        if (event.kind == kind)
+            bytes += event.text;
+    return bytes;
+}
+
 std::vector<SimEvent> Simulator::TakeLog()
 {
     std::lock_guard lock(mutex_);

@@ -123,6 +123,7 @@ public:
 
     std::vector<SimEvent> Log() const;
     std::vector<Text> Lines() const; // the texts of the Line events
+    Text Bytes(SimEvent::Kind kind) const; // the texts of the events of one kind, end to end
     std::vector<SimEvent> TakeLog(); // returns the log and empties it
     void ClearLog();
     // Waits until done(log) holds, at most timeout; done runs under the

@@ -20,17 +20,6 @@
 
 namespace {
 
-// The simulator's bytes of one kind (received lines or replies), end to end.
-std::string Logged(const Simulator &sim, SimEvent::Kind kind)
-{
-    std::string bytes;
-    for (const SimEvent &event : sim.Log()) {
-        if (event.kind == kind)
-            bytes += event.text;
-    }
-    return bytes;
-}
-
 std::size_t Count(const std::string &text, const std::string &part)
 {
     std::size_t count = 0;
@@ -73,8 +62,8 @@ protected:
     static void ExpectTheSameBytes(const std::vector<TracedLine> &lines, const Simulator &sim)
     {
         const std::string port = "COM" + std::to_string(sim.PortNumber());
-        EXPECT_EQ(TracedBytes(lines, "TX", port), Logged(sim, SimEvent::Kind::Line)) << port;
-        EXPECT_EQ(TracedBytes(lines, "RX", port), Logged(sim, SimEvent::Kind::Reply)) << port;
+        EXPECT_EQ(TracedBytes(lines, "TX", port), sim.Bytes(SimEvent::Kind::Line)) << port;
+        EXPECT_EQ(TracedBytes(lines, "RX", port), sim.Bytes(SimEvent::Kind::Reply)) << port;
     }
 
     std::string File(const std::string &name) { return FileIn(folder, name); }

@@ -38,17 +38,6 @@ std::string Read(const std::string &path)
     return content.str();
 }
 
-// The lines of the simulator's log of one kind, end to end.
-std::string Logged(const Simulator &sim, SimEvent::Kind kind)
-{
-    std::string bytes;
-    for (const SimEvent &event : sim.Log()) {
-        if (event.kind == kind)
-            bytes += event.text;
-    }
-    return bytes;
-}
-
 // "BEGIN OpenPort", "END OpenPort Done", ... in order.
 std::vector<std::string> Steps(const std::vector<TracedLine> &lines)
 {
@@ -146,8 +135,8 @@ TEST_F(WindowTraceTest, HoldsTheConnectionByteForByte)
     EXPECT_EQ(lines.front().Rest.rfind("\"tq5520 ", 0), 0u) << lines.front().Rest;
     for (std::size_t i = 1; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].Port, "COM40") << lines[i].Kind;
-    EXPECT_EQ(TracedBytes(lines, "TX"), Logged(sim, SimEvent::Kind::Line));
-    EXPECT_EQ(TracedBytes(lines, "RX"), Logged(sim, SimEvent::Kind::Reply));
+    EXPECT_EQ(TracedBytes(lines, "TX"), sim.Bytes(SimEvent::Kind::Line));
+    EXPECT_EQ(TracedBytes(lines, "RX"), sim.Bytes(SimEvent::Kind::Reply));
     EXPECT_NE(TracedBytes(lines, "TX").find("hello \"device\" \xB4\xAE\r\n"), std::string::npos);
     EXPECT_EQ(Steps(lines), (std::vector<std::string>{
                                 "BEGIN OpenPort", "END OpenPort Done", "BEGIN EnterSetting", "END EnterSetting Done",
