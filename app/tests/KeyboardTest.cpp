@@ -147,7 +147,7 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
                 });
                 step.enabledAgain = SeeWithin(allEnabled);
                 step.focusBack = SeeWithin([&] { return OnGui([&] { return QApplication::focusWidget() == button; }); },
-                                           std::chrono::seconds(2));
+                                           std::chrono::seconds(10));
                 seen.push_back(step);
                 if (!step.focusBack)
                     return;

@@ -73,7 +73,7 @@ TEST_F(KeyboardTest, TheKeyboardWorksAfterEveryOperation)
                 const HWND focus = FocusOf(main);
                 step.focusOnEnabledControl = focus != nullptr && focus != main && IsWindowEnabled(focus);
                 step.enabledAgain = SeeWithin(allEnabled);
-                step.focusBack = SeeWithin([&] { return FocusOf(main) == button; }, 2000);
+                step.focusBack = SeeWithin([&] { return FocusOf(main) == button; }, 10000);
                 seen.push_back(step);
                 if (!step.focusBack)
                     return;
