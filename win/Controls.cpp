@@ -18,11 +18,12 @@ Text WideToGbk(const std::wstring &text)
 
 namespace {
 
-// Writes to a visible control with its drawing held back; it is drawn with
-// the window's next paint instead, at the next wait. A control that draws
-// itself at once at each write costs Wine a round trip to the X server:
-// about half a millisecond for a button. (A hidden control is left so:
-// turning drawing on again would show it.)
+// Writes to a visible button or drop-down list with its drawing held back;
+// it is drawn with the window's next paint instead, at the next wait. Both
+// draw themselves at once at each write: for a button that costs Wine about
+// half a millisecond, against 0.2 held. (An edit box only asks for a paint,
+// and holding its drawing costs more than it spares. A hidden control is
+// left so: turning drawing on again would show it.)
 template <typename Write>
 void DrawnLater(HWND control, Write write)
 {
@@ -32,7 +33,6 @@ void DrawnLater(HWND control, Write write)
     write();
     if (shown) {
         SendMessageW(control, WM_SETREDRAW, TRUE, 0);
-        // The frame too: an edit box's sunken border is drawn there.
         RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
     }
 }
@@ -46,36 +46,52 @@ std::wstring WindowTextOf(HWND control)
     return text;
 }
 
+Win32Button::Win32Button(HWND control, FocusKeeper &focus, PendingWrites &pending)
+    : m_control(control)
+    , m_focus(focus)
+    , m_pending(pending)
+    , m_shownOnControl(WindowTextOf(control))
+    , m_disabled(IsWindowEnabled(control) == FALSE)
+{
+}
+
 void Win32Button::SetCaption(const Text &caption)
 {
-    const std::wstring shown = GbkToWide(caption).c_str();
-    // The same caption again changes nothing on the screen.
-    if (m_control && m_bytes == caption && m_shown == shown)
-        return;
     m_bytes = caption;
-    m_shown = shown;
+    m_shown = GbkToWide(caption).c_str();
     if (m_control)
-        DrawnLater(m_control, [this] { SetWindowTextW(m_control, m_shown.c_str()); });
+        m_pending.Add(this);
 }
 
 void Win32Button::SetDisabled(bool disabled)
 {
-    // A button already in that state is left alone, as EnableWindow would.
-    if (m_control && (IsWindowEnabled(m_control) != FALSE) == disabled)
-        DrawnLater(m_control, [&] { m_focus.SetEnabled(m_control, !disabled); });
+    m_disabled = disabled;
+    if (m_control)
+        m_pending.Add(this);
+}
+
+void Win32Button::MakeWrites()
+{
+    if (!m_control)
+        return;
+    // What the control has already changes nothing on the screen.
+    if (m_shownOnControl != m_shown) {
+        m_shownOnControl = m_shown;
+        DrawnLater(m_control, [this] { SetWindowTextW(m_control, m_shown.c_str()); });
+    }
+    if ((IsWindowEnabled(m_control) != FALSE) == m_disabled)
+        DrawnLater(m_control, [this] { m_focus.SetEnabled(m_control, !m_disabled); });
 }
 
 Text Win32Button::Caption() const
 {
-    if (!m_control)
-        return m_bytes;
-    const std::wstring shown = WindowTextOf(m_control);
-    return shown == m_shown ? m_bytes : WideToGbk(shown);
+    return m_bytes;
 }
 
-Win32Edit::Win32Edit(HWND control, std::size_t longestInput)
+Win32Edit::Win32Edit(HWND control, std::size_t longestInput, PendingWrites &pending)
     : m_control(control)
     , m_longestInput(longestInput)
+    , m_pending(pending)
 {
     // A first cut in characters, never tighter than the one in bytes.
     SendMessageW(m_control, EM_SETLIMITTEXT, longestInput, 0);
@@ -83,7 +99,7 @@ Win32Edit::Win32Edit(HWND control, std::size_t longestInput)
 
 Text Win32Edit::Content() const
 {
-    if (!m_control)
+    if (!m_control || m_waiting)
         return m_bytes;
     const std::wstring shown = WindowTextOf(m_control);
     return shown == m_shown ? m_bytes : WideToGbk(shown);
@@ -91,6 +107,13 @@ Text Win32Edit::Content() const
 
 void Win32Edit::SetContent(const Text &content)
 {
+    if (m_control && !OnContentChanged) {
+        m_bytes = content;
+        m_shown = GbkToWide(content).c_str();
+        m_waiting = true;
+        m_pending.Add(this);
+        return;
+    }
     // A handler may write again from inside this write.
     const bool writing = std::exchange(m_writing, true);
     const bool changed = std::exchange(m_changedInWrite, false);
@@ -102,13 +125,28 @@ void Win32Edit::SetContent(const Text &content)
     m_bytes = content;
     m_shown = shown;
     if (m_control && !same)
-        DrawnLater(m_control, [this] { SetWindowTextW(m_control, m_shown.c_str()); });
+        SetWindowTextW(m_control, m_shown.c_str());
     if (!m_changedInWrite) {
         m_changedInWrite = true;
         RaiseChanged();
     }
     m_writing = writing;
     m_changedInWrite = changed;
+}
+
+void Win32Edit::MakeWrites()
+{
+    if (!m_control || !std::exchange(m_waiting, false))
+        return;
+    // The same text again changes nothing on the screen. The change the
+    // write raises is the program's, which nobody hears.
+    if (WindowTextOf(m_control) != m_shown) {
+        const bool writing = std::exchange(m_writing, true);
+        const bool changed = std::exchange(m_changedInWrite, true);
+        SetWindowTextW(m_control, m_shown.c_str());
+        m_writing = writing;
+        m_changedInWrite = changed;
+    }
 }
 
 void Win32Edit::OnEditChanged()

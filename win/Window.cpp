@@ -18,6 +18,8 @@ const wchar_t WindowClass[] = L"TQ5520MainWindow";
 // An accepted choice of a drop-down list (the index of the control), handled
 // once the notification is through.
 constexpr UINT WM_ITEM_CHOSEN = WM_APP + 1;
+// The controls' pending writes are due (PendingWrites).
+constexpr UINT WM_MAKE_WRITES = WM_APP + 2;
 constexpr int FirstControlId = 100;
 
 bool FaceInstalled(const std::wstring &face)
@@ -159,7 +161,9 @@ Win32Window::Win32Window(std::function<void(const Text &)> answer)
     const UINT dpi = DpiForWindow(m_window);
     m_dpi = dpi != 0 ? int(dpi) : 96;
     m_focus = std::make_unique<FocusKeeper>(m_window);
+    m_pending = std::make_unique<PendingWrites>(m_window, WM_MAKE_WRITES);
     Build();
+    m_pending->MakeAll();
 }
 
 Win32Window::~Win32Window()
@@ -200,7 +204,7 @@ void Win32Window::Build()
             SendMessageW(control, BM_SETCHECK, layout.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
             break;
         case ControlKind::Button:
-            m_buttons[layout.Name] = std::make_unique<Win32Button>(control, *m_focus);
+            m_buttons[layout.Name] = std::make_unique<Win32Button>(control, *m_focus, *m_pending);
             m_buttons[layout.Name]->SetCaption(layout.StartText);
             break;
         case ControlKind::Edit:
@@ -208,7 +212,7 @@ void Win32Window::Build()
             // filter: the number boxes have none.
             if (layout.DigitsOnly)
                 ImmAssociateContextEx(control, nullptr, 0);
-            m_edits[layout.Name] = std::make_unique<Win32Edit>(control, layout.LongestInput);
+            m_edits[layout.Name] = std::make_unique<Win32Edit>(control, layout.LongestInput, *m_pending);
             m_edits[layout.Name]->SetContent(layout.StartText);
             break;
         case ControlKind::Combo: {
@@ -359,7 +363,7 @@ void Win32Window::WireTo(Face &face)
     for (const Built &built : m_controls) {
         if (built.layout->Kind == ControlKind::Edit && built.layout->ContentChanged != Routine::None)
             m_edits.at(built.layout->Name)->OnContentChanged = [this, routine = built.layout->ContentChanged] {
-                Run(routine, *m_wiredTo);
+                RunRoutine(routine);
             };
     }
 }
@@ -372,6 +376,8 @@ void Win32Window::ShowInfo(const Text &text)
         m_answer(text);
         return;
     }
+    // The window as the routine has left it, under the box.
+    m_pending->MakeAll();
     ShowInfoBox(m_window, GbkToWide(text));
 }
 
@@ -400,7 +406,7 @@ LRESULT Win32Window::Handle(UINT message, WPARAM w, LPARAM l)
     case WM_ITEM_CHOSEN: {
         const size_t index = size_t(w);
         if (m_wiredTo != nullptr && !m_closed && index < m_controls.size())
-            Run(m_controls[index].layout->ItemChosen, *m_wiredTo);
+            RunRoutine(m_controls[index].layout->ItemChosen);
         return 0;
     }
     case WM_CTLCOLORSTATIC: {
@@ -412,6 +418,9 @@ LRESULT Win32Window::Handle(UINT message, WPARAM w, LPARAM l)
         SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
     }
+    case WM_MAKE_WRITES:
+        m_pending->MakeAll();
+        return 0;
     case WM_DRAWITEM: {
         // A frame: a plain black outline one pixel wide, not filled.
         const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(l);
@@ -449,6 +458,13 @@ LRESULT Win32Window::Handle(UINT message, WPARAM w, LPARAM l)
     return DefWindowProcW(m_window, message, w, l);
 }
 
+// The routine's last writes reach the controls before the event is through.
+void Win32Window::RunRoutine(Routine routine)
+{
+    Run(routine, *m_wiredTo);
+    m_pending->MakeAll();
+}
+
 void Win32Window::OnCommand(int index, int code)
 {
     const ControlLayout &layout = *m_controls[size_t(index)].layout;
@@ -459,13 +475,13 @@ void Win32Window::OnCommand(int index, int code)
         break;
     case ControlKind::Button:
         if (code == BN_CLICKED && m_wiredTo != nullptr)
-            Run(layout.Clicked, *m_wiredTo);
+            RunRoutine(layout.Clicked);
         break;
     case ControlKind::Combo:
         // A list is refilled before it opens; a final choice is handled after
         // the notification, through the queue.
         if (code == CBN_DROPDOWN && m_wiredTo != nullptr)
-            Run(layout.ListOpening, *m_wiredTo);
+            RunRoutine(layout.ListOpening);
         else if (code == CBN_SELENDOK && layout.ItemChosen != Routine::None)
             PostMessageW(m_window, WM_ITEM_CHOSEN, WPARAM(index), 0);
         break;

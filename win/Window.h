@@ -2,8 +2,10 @@
 
 #include "host/Text.h"
 #include "face/ToolWindow.h"
+#include "layout/WindowLayout.h"
 #include "win/Controls.h"
 #include "win/FocusKeeper.h"
+#include "win/PendingWrites.h"
 
 #include <functional>
 #include <map>
@@ -13,7 +15,6 @@
 
 #include <windows.h>
 
-struct ControlLayout;
 class Face;
 
 // The one fixed window on Windows, built from the layout table with the
@@ -67,6 +68,7 @@ private:
     RECT PlaceOf(const ControlLayout &layout) const;
     void Dress(const Built &built);
     HFONT FontOfHeight(int pixels);
+    void RunRoutine(Routine routine);
     void OnCommand(int index, int code);
     void OnDestroy();
     const Built *Find(HWND control) const;
@@ -77,6 +79,7 @@ private:
     std::wstring m_face;
     bool m_closed = false;
     std::unique_ptr<FocusKeeper> m_focus;
+    std::unique_ptr<PendingWrites> m_pending;
     std::vector<Built> m_controls;
     std::map<int, HFONT> m_fonts; // by height at 96 DPI
     // A drop-down list's item height that gives its closed part the height

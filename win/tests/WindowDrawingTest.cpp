@@ -1,6 +1,7 @@
 // The controls leave the drawing of a write to the window's next paint: each
 // written control shows what was written, stays visible, and is due to be
-// drawn again.
+// drawn again. A button's write reaches it with the window's next posted
+// message, which comes before any input or paint.
 
 #include "WindowFixture.h"
 
@@ -16,6 +17,14 @@ bool DueToBeDrawn(HWND control)
     return GetUpdateRect(control, &due, FALSE) && !IsRectEmpty(&due);
 }
 
+// The posted messages, and none of the input or paint after them.
+void HandlePosted()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE))
+        DispatchMessageW(&message);
+}
+
 } // namespace
 
 TEST_F(DrawingTest, AWrittenControlIsDrawnAgainWithTheNextPaint)
@@ -26,21 +35,27 @@ TEST_F(DrawingTest, AWrittenControlIsDrawnAgainWithTheNextPaint)
         const char *control;
         std::function<void()> write;
         std::function<bool()> shown;
+        bool waits; // for the window's next posted message
     } cases[] = {
         {"ReadButton", [&] { view.ReadButton->SetCaption("READ  "); },
-         [&] { return Shown("ReadButton") == L"READ  "; }},
+         [&] { return Shown("ReadButton") == L"READ  "; }, true},
         {"ReadButton", [&] { view.ReadButton->SetDisabled(true); },
-         [&] { return !IsWindowEnabled(Control("ReadButton")); }},
+         [&] { return !IsWindowEnabled(Control("ReadButton")); }, true},
         {"TimeoutEdit", [&] { view.TimeoutEdit->SetContent("4321"); },
-         [&] { return Shown("TimeoutEdit") == L"4321"; }},
+         [&] { return Shown("TimeoutEdit") == L"4321"; }, false},
+        {"ReceiveTextEdit", [&] { view.ReceiveTextEdit->SetContent("#1,2"); },
+         [&] { return Shown("ReceiveTextEdit") == L"#1,2"; }, true},
         {"Com2ParityCombo", [&] { view.Com2ParityCombo->SetSelection(2); },
-         [&] { return SendMessageW(Control("Com2ParityCombo"), CB_GETCURSEL, 0, 0) == 2; }},
+         [&] { return SendMessageW(Control("Com2ParityCombo"), CB_GETCURSEL, 0, 0) == 2; }, false},
     };
     for (const auto &c : cases) {
         const HWND control = Control(c.control);
+        HandlePosted();
         UpdateWindow(GetParent(control));
         ValidateRect(control, nullptr);
         c.write();
+        EXPECT_EQ(c.shown(), !c.waits) << c.control;
+        HandlePosted();
         EXPECT_TRUE(c.shown()) << c.control;
         EXPECT_TRUE(IsWindowVisible(control)) << c.control;
         EXPECT_TRUE(DueToBeDrawn(control)) << c.control;
