@@ -22,27 +22,33 @@ std::vector<bool> Wait(const std::vector<WaitHandle> &handles, Clock::time_point
 {
     // Messages already looked at do not wake the wait again, so a quit
     // message left in place makes it no busy loop. Before the timer is set:
-    // a handler that waits in turn sets and cancels the same timer.
-    if (pumpMessages)
-        DispatchPendingMessages();
+    // a handler that waits in turn sets and cancels the same timer. Once any
+    // has been dispatched the handles are only looked at: a message that came
+    // just before (a close) would wake no wait, which might be an hour's.
+    const bool dispatched = pumpMessages && DispatchPendingMessages();
 
     std::vector<HANDLE> waited;
     for (const WaitHandle handle : handles)
         waited.push_back(HANDLE(handle));
-    WindowsTimer &timer = ThreadTimer();
-    if (!timer.Arm(until))
-        return std::vector<bool>(handles.size(), false);
-    waited.push_back(timer.Handle());
-
-    const DWORD count = DWORD(waited.size());
-    const DWORD result = pumpMessages ? MsgWaitForMultipleObjectsEx(count, waited.data(), INFINITE, QS_ALLINPUT, 0)
-                                      : WaitForMultipleObjects(count, waited.data(), FALSE, INFINITE);
-    // A timer that fired has reset itself, and fires no more. (Each call
-    // spared is a trip to the system, a Wine server's round trip.)
-    if (result != WAIT_OBJECT_0 + count - 1)
-        timer.Cancel();
-    if (pumpMessages && result == WAIT_OBJECT_0 + count)
-        DispatchPendingMessages();
+    DWORD result = WAIT_TIMEOUT;
+    if (dispatched) {
+        if (!waited.empty())
+            result = WaitForMultipleObjects(DWORD(waited.size()), waited.data(), FALSE, 0);
+    } else {
+        WindowsTimer &timer = ThreadTimer();
+        if (!timer.Arm(until))
+            return std::vector<bool>(handles.size(), false);
+        waited.push_back(timer.Handle());
+        const DWORD count = DWORD(waited.size());
+        result = pumpMessages ? MsgWaitForMultipleObjectsEx(count, waited.data(), INFINITE, QS_ALLINPUT, 0)
+                              : WaitForMultipleObjects(count, waited.data(), FALSE, INFINITE);
+        // A timer that fired has reset itself, and fires no more. (Each call
+        // spared is a trip to the system, a Wine server's round trip.)
+        if (result != WAIT_OBJECT_0 + count - 1)
+            timer.Cancel();
+        if (pumpMessages && result == WAIT_OBJECT_0 + count)
+            DispatchPendingMessages();
+    }
 
     // The wait names the first signalled handle: those before it were not;
     // those after it are asked without waiting. One signalled later is seen

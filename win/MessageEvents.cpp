@@ -109,6 +109,5 @@ LRESULT CALLBACK MessageEvents::Procedure(HWND window, UINT message, WPARAM w, L
 
 void MessageEvents::HandleEventsUntil(Clock::time_point until)
 {
-    if (!DispatchPendingMessages())
-        WaitForHandlesPumpingMessages({}, until);
+    WaitForHandlesPumpingMessages({}, until);
 }

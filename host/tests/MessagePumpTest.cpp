@@ -93,6 +93,34 @@ TEST(MessagePump, MessagesAreHandledDuringTheWaitAndAQuitIsLeftInPlace)
     DestroyWindow(window);
 }
 
+// A message already in the queue is handled by the wait, which then returns
+// at once: the loop that called it looks again (has the window closed?)
+// rather than wait for the next message or the time.
+TEST(MessagePump, AWaitThatHandledAMessageReturnsAtOnce)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = Procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"tq5520-message-first-test";
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    Notice notice;
+    notice.Raise();
+    for (const std::vector<WaitHandle> handles : {std::vector<WaitHandle>{}, {notice.Handle()}}) {
+        const int handled = Handled;
+        PostMessageW(window, WM_APP, 0, 0);
+        const Clock::time_point start = Clock::now();
+        const std::vector<bool> signalled = WaitForHandlesPumpingMessages(handles, start + std::chrono::seconds(20));
+        EXPECT_LT(MillisecondsSince(start), 10000);
+        EXPECT_EQ(Handled, handled + 1);
+        // A handle signalled all along is still told.
+        EXPECT_EQ(signalled, std::vector<bool>(handles.size(), true));
+    }
+    DestroyWindow(window);
+}
+
 namespace {
 
 LRESULT CALLBACK WaitingProcedure(HWND window, UINT message, WPARAM w, LPARAM l)
