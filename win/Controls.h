@@ -33,6 +33,8 @@ public:
     void SetCaption(const Text &caption) override;
     void SetDisabled(bool disabled) override;
     Text Caption() const;
+    // As written, whether or not the control has it yet.
+    bool Disabled() const { return m_disabled; }
     void MakeWrites() override;
     void Detach() { m_control = nullptr; }
 

@@ -12,9 +12,14 @@ void PendingWrites::Add(PendingWrite *control)
     // A full queue takes no message: the writes wait for the routine's end.
 }
 
-void PendingWrites::MakeAll()
+void PendingWrites::Posted()
 {
     m_posted = false;
+    MakeAll();
+}
+
+void PendingWrites::MakeAll()
+{
     // A write moves the focus, whose handlers may write in turn.
     while (!m_waiting.empty()) {
         const std::vector<PendingWrite *> waiting = std::exchange(m_waiting, {});

@@ -28,10 +28,13 @@ public:
     void Add(PendingWrite *control);
     // Makes every write waiting, in the order the controls were first written.
     void MakeAll();
+    // The posted message has come: the writes are made, and the next write
+    // posts again.
+    void Posted();
 
 private:
     HWND m_window;
     UINT m_message;
     std::vector<PendingWrite *> m_waiting;
-    bool m_posted = false;
+    bool m_posted = false; // one message in the queue at most
 };

@@ -22,6 +22,16 @@ constexpr UINT WM_ITEM_CHOSEN = WM_APP + 1;
 constexpr UINT WM_MAKE_WRITES = WM_APP + 2;
 constexpr int FirstControlId = 100;
 
+// A key, a character, a mouse button, an input method's text, or an edit
+// box's paste, cut, clear or undo.
+bool UserInput(UINT message)
+{
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_LBUTTONDOWN && message <= WM_MOUSELAST && message != WM_MOUSEWHEEL) ||
+           (message >= WM_IME_STARTCOMPOSITION && message <= WM_IME_KEYLAST) || message == WM_IME_CHAR ||
+           message == WM_PASTE || message == WM_CUT || message == WM_CLEAR || message == WM_UNDO || message == EM_UNDO;
+}
+
 bool FaceInstalled(const std::wstring &face)
 {
     LOGFONTW wanted{};
@@ -419,7 +429,7 @@ LRESULT Win32Window::Handle(UINT message, WPARAM w, LPARAM l)
         return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_MAKE_WRITES:
-        m_pending->MakeAll();
+        m_pending->Posted();
         return 0;
     case WM_DRAWITEM: {
         // A frame: a plain black outline one pixel wide, not filled.
@@ -474,7 +484,9 @@ void Win32Window::OnCommand(int index, int code)
             m_edits.at(layout.Name)->OnEditChanged();
         break;
     case ControlKind::Button:
-        if (code == BN_CLICKED && m_wiredTo != nullptr)
+        // A button disabled by the routine that runs is not pressed, also
+        // before the window has made that write.
+        if (code == BN_CLICKED && m_wiredTo != nullptr && !m_buttons.at(layout.Name)->Disabled())
             RunRoutine(layout.Clicked);
         break;
     case ControlKind::Combo:
@@ -525,6 +537,10 @@ LRESULT Win32Window::HandleControlMessage(HWND control, const ControlLayout &lay
 {
     if (message == WM_SETFOCUS)
         m_focus->ControlFocused(control);
+    // The user's input meets the controls as the program has written them,
+    // also input queued before the message that makes the writes.
+    if (UserInput(message))
+        m_pending->MakeAll();
     if (message == WM_NCPAINT && layout.Kind == ControlKind::Edit && layout.Border == EditBorder::Sunken) {
         const LRESULT result = DefSubclassProc(control, message, w, l);
         DrawSunkenEdge(control);

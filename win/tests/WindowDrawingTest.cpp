@@ -17,13 +17,6 @@ bool DueToBeDrawn(HWND control)
     return GetUpdateRect(control, &due, FALSE) && !IsRectEmpty(&due);
 }
 
-// The posted messages, and none of the input or paint after them.
-void HandlePosted()
-{
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE))
-        DispatchMessageW(&message);
-}
 
 } // namespace
 

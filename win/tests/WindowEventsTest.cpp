@@ -98,8 +98,36 @@ TEST_F(EventsTest, AWriteReadsBackByteForByte)
     const Text bytes[] = {"+++@@@AAA=setting\r\n", "\xC9\xE8\xD6\xC3", "\xB4\xC5\xA5 x", std::string("a\0b", 3)};
     for (const Text &written : bytes) {
         view.ReceiveTextEdit->SetContent(written);
+        HandlePosted();
         EXPECT_EQ(view.ReceiveTextEdit->Content(), written);
     }
+}
+
+// A write still waiting for the window's turn is on the box before the
+// user's key or paste reaches it, and neither is lost.
+TEST_F(EventsTest, TheUsersInputMeetsTheProgramsLastWrite)
+{
+    const HWND send = Control("SendTextEdit");
+    face->View.SendTextEdit->SetContent("+++@@@AAA=?");
+    Type(send, L"x");
+    HandlePosted();
+    const Text content = face->View.SendTextEdit->Content();
+    EXPECT_EQ(content.size(), 12u) << content;
+    EXPECT_NE(content.find("+++@@@AAA=?"), Text::npos) << content;
+    EXPECT_NE(content.find('x'), Text::npos) << content;
+    EXPECT_EQ(Shown("SendTextEdit"), GbkToWide(content));
+}
+
+// A button the running routine has disabled is not pressed, also before the
+// window has made that write (a click sent from another thread comes before
+// the posted message that makes it).
+TEST_F(EventsTest, AButtonDisabledByTheProgramIsNotPressedBeforeItsWriteIsMade)
+{
+    const HWND read = Control("ReadButton");
+    face->View.ReadButton->SetDisabled(true);
+    SendMessageW(window->Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(read), BN_CLICKED), LPARAM(read));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(link->LinkOpen);
 }
 
 TEST_F(EventsTest, NumberBoxesTakeDigitsAndMinusFromTheKeyboardOnly)
@@ -219,6 +247,7 @@ TEST_F(EventsTest, WhatTheUserPutsInIsCutToTheLongestInputInBytes)
     // The program's own writes are never cut.
     const Text longReply(LongestTerminalLine * 2, 'x');
     face->View.SendTextEdit->SetContent(longReply);
+    HandlePosted();
     EXPECT_EQ(face->View.SendTextEdit->Content(), longReply);
 }
 

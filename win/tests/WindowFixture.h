@@ -60,6 +60,15 @@ protected:
 
     std::wstring Shown(const char *name) const { return WindowTextOf(Control(name)); }
 
+    // The posted messages (the window's pending writes among them), and none
+    // of the input or paint after them.
+    static void HandlePosted()
+    {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE))
+            DispatchMessageW(&message);
+    }
+
     // A click as the user makes it; the handler has run when it returns.
     void Click(const char *name) { SendMessageW(Control(name), BM_CLICK, 0, 0); }
 
