@@ -1,8 +1,11 @@
 #include "app/Startup.h"
+#include "face/WindowOptions.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +35,12 @@ bool DisplayMissing(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Asked for without a display as well.
+    const WindowOptions options = ParseWindowOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.Help || options.Version) {
+        std::fputs(options.Help ? WindowUsage().c_str() : (WindowVersion() + "\n").c_str(), stdout);
+        return 0;
+    }
     if (DisplayMissing(argc, argv)) {
         std::fprintf(stderr,
                      "tq5520: there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"

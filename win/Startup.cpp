@@ -41,8 +41,16 @@ int ProgramStart()
     }
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    const WindowOptions options = ParseWindowOptions(Arguments());
+    // A program without a console says it in a box.
+    if (options.Help || options.Version) {
+        const std::string text = options.Help ? WindowUsage() : WindowVersion();
+        const std::u16string wide = Utf8ToUtf16(text);
+        MessageBoxW(nullptr, std::wstring(wide.begin(), wide.end()).c_str(), L"Info: ", MB_OK | MB_TASKMODAL);
+        return 0;
+    }
     PortDirectory ports;
-    return RunProgram(ports, ParseWindowOptions(Arguments()));
+    return RunProgram(ports, options);
 }
 
 int RunProgram(PortDirectory &ports, const WindowOptions &options)

@@ -171,3 +171,31 @@ TEST(Program, WithoutADisplaySaysHowToRunIt)
     const QString said = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_TRUE(said.contains(QLatin1String("xvfb-run"))) << said.toStdString();
 }
+
+// --help and --version answer on the standard output and end, with no
+// window and no display needed.
+TEST(Program, HelpAndVersionNeedNoDisplay)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    const struct
+    {
+        QString argument;
+        QString starts;
+    } cases[] = {
+        {QStringLiteral("--help"), QStringLiteral("Usage: tq5520 [--trace FILE]\n")},
+        {QStringLiteral("-h"), QStringLiteral("Usage: tq5520 [--trace FILE]\n")},
+        {QStringLiteral("--version"), QStringLiteral("tq5520 " TQ5520_VERSION "\n")},
+    };
+    for (const auto &c : cases) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TQ5520_PROGRAM), {c.argument});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0) << c.argument.toStdString();
+        const QString said = QString::fromLocal8Bit(program.readAllStandardOutput());
+        EXPECT_TRUE(said.startsWith(c.starts)) << said.toStdString();
+        EXPECT_TRUE(program.readAllStandardError().isEmpty());
+    }
+}

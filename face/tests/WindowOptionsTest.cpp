@@ -11,6 +11,8 @@ TEST(WindowOptions, TakesTheTraceFileAndLeavesTheToolkitsArgumentsAlone)
         std::vector<std::string> arguments;
         std::string file;
         std::string fault;
+        bool help = false;
+        bool version = false;
     } cases[] = {
         {{}, "", ""},
         {{"--trace", "t.txt"}, "t.txt", ""},
@@ -20,11 +22,17 @@ TEST(WindowOptions, TakesTheTraceFileAndLeavesTheToolkitsArgumentsAlone)
         {{"--trace="}, "", "--trace needs a FILE"},
         {{"--trace", "a", "--trace", "b"}, "", "--trace is given twice"},
         {{"--something", "else"}, "", ""},
+        {{"--help"}, "", "", true},
+        {{"-h", "--trace", "t.txt"}, "t.txt", "", true},
+        {{"--version"}, "", "", false, true},
+        {{"--trace", "--help"}, "--help", ""}, // a file of that name
     };
     for (const auto &c : cases) {
         const WindowOptions options = ParseWindowOptions(c.arguments);
         EXPECT_EQ(options.TraceFile, c.file);
         EXPECT_EQ(options.Fault, c.fault);
+        EXPECT_EQ(options.Help, c.help);
+        EXPECT_EQ(options.Version, c.version);
     }
 }
 

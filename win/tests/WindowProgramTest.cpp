@@ -1,4 +1,5 @@
-// tq5520.exe as it is started: --trace on its command line.
+// tq5520.exe as it is started: --trace, --help and --version on its command
+// line.
 
 #include "TraceLines.h"
 
@@ -116,6 +117,47 @@ TEST(Program, TakesItsTraceFromTheCommandLine)
         }
     }
     DeleteFileW(trace.c_str());
+}
+
+// --help and --version are said in the information box, with no window
+// behind it, and the program ends once it is closed.
+TEST(Program, SaysItsUsageAndVersionInTheBox)
+{
+    const std::string program = TQ5520_EXE;
+    std::wstring exe = L"Z:" + std::wstring(program.begin(), program.end());
+    for (wchar_t &ch : exe)
+        ch = ch == L'/' ? L'\\' : ch;
+    const std::string version = "tq5520 " TQ5520_VERSION;
+    const struct
+    {
+        std::wstring argument;
+        std::wstring starts;
+    } cases[] = {
+        {L"--help", L"Usage: tq5520 [--trace FILE]\n"},
+        {L"--version", std::wstring(version.begin(), version.end())},
+    };
+    for (const auto &c : cases) {
+        std::wstring command = L"\"" + exe + L"\" " + c.argument;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &started))
+            << GetLastError();
+        const HWND box = WaitForWindow(started.dwProcessId, L"Info: ");
+        ASSERT_NE(box, nullptr);
+        wchar_t text[1024] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 1024);
+        EXPECT_EQ(std::wstring(text).rfind(c.starts, 0), 0u) << std::wstring(text).size();
+        EXPECT_EQ(WindowsOf(started.dwProcessId).size(), 1u);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(WaitForSingleObject(started.hProcess, 60000), WAIT_OBJECT_0);
+        DWORD status = 1;
+        GetExitCodeProcess(started.hProcess, &status);
+        EXPECT_EQ(status, 0u);
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+    }
 }
 
 } // namespace
