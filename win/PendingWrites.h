@@ -13,13 +13,13 @@ public:
     virtual void MakeWrites() = 0;
 };
 
-// Writes to the buttons, and to the edit boxes no routine hears, wait for the window's next turn at its messages or
-// for the end of the routine that made them, whichever comes first. A
-// routine that waits right after (the pause before each command) has them
-// made during that wait instead of before the line's work begins; a write
-// costs Wine about 0.2 ms. The screen shows them at the same paint as
-// before: the message that makes them is posted, and a posted message is
-// taken before any input or paint.
+// Writes to the buttons, and to the edit boxes no routine hears, wait for
+// the window's next turn at its messages or for the end of the routine that
+// made them, whichever comes first. A routine that waits right after (the
+// pause before each command) has them made during that wait instead of
+// before the line's work begins; a write costs Wine about 0.2 ms. The screen
+// shows them at the same paint as before: the message that makes them is
+// posted, and a posted message is taken before any input or paint.
 class PendingWrites
 {
 public:

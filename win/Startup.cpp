@@ -28,6 +28,13 @@ std::vector<std::string> Arguments()
     return arguments;
 }
 
+// A program without a console says it in a box.
+void SayInBox(const std::string &text)
+{
+    const std::u16string wide = Utf8ToUtf16(text);
+    MessageBoxW(nullptr, std::wstring(wide.begin(), wide.end()).c_str(), L"Info: ", MB_OK | MB_TASKMODAL);
+}
+
 } // namespace
 
 #include <string>
@@ -35,18 +42,14 @@ std::vector<std::string> Arguments()
 int ProgramStart()
 {
     if (!RunsOnRecentEnoughWindows()) {
-        const std::string text = OldWindowsMessage;
-        MessageBoxW(nullptr, std::wstring(text.begin(), text.end()).c_str(), L"Info: ", MB_OK | MB_TASKMODAL);
+        SayInBox(OldWindowsMessage);
         return 1;
     }
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     const WindowOptions options = ParseWindowOptions(Arguments());
-    // A program without a console says it in a box.
     if (options.Help || options.Version) {
-        const std::string text = options.Help ? WindowUsage() : WindowVersion();
-        const std::u16string wide = Utf8ToUtf16(text);
-        MessageBoxW(nullptr, std::wstring(wide.begin(), wide.end()).c_str(), L"Info: ", MB_OK | MB_TASKMODAL);
+        SayInBox(options.Help ? WindowUsage() : WindowVersion());
         return 0;
     }
     PortDirectory ports;

@@ -41,19 +41,24 @@ double ThreadCpuMilliseconds()
     return value(kernel) + value(user);
 }
 
+// A message-only window of a class of its own, whose messages go to procedure.
+HWND MessageWindow(const wchar_t *className, WNDPROC procedure)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = className;
+    RegisterClassW(&windowClass);
+    return CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
+}
+
 } // namespace
 
 TEST(MessagePump, MessagesAreHandledDuringTheWaitAndAQuitIsLeftInPlace)
 {
     WatchedEvents pump(WaitForHandlesPumpingMessages);
     InstallEvents(&pump);
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = Procedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"tq5520-message-pump-test";
-    RegisterClassW(&windowClass);
-    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        windowClass.hInstance, nullptr);
+    const HWND window = MessageWindow(L"tq5520-message-pump-test", Procedure);
     ASSERT_NE(window, nullptr);
 
     // A message posted from another thread is handled inside the wait.
@@ -98,13 +103,7 @@ TEST(MessagePump, MessagesAreHandledDuringTheWaitAndAQuitIsLeftInPlace)
 // rather than wait for the next message or the time.
 TEST(MessagePump, AWaitThatHandledAMessageReturnsAtOnce)
 {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = Procedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"tq5520-message-first-test";
-    RegisterClassW(&windowClass);
-    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        windowClass.hInstance, nullptr);
+    const HWND window = MessageWindow(L"tq5520-message-first-test", Procedure);
     ASSERT_NE(window, nullptr);
     Notice notice;
     notice.Raise();
@@ -141,13 +140,7 @@ TEST(MessagePump, AWaitEndsOnTimeAlsoWhenAHandlerInsideItWaits)
 {
     WatchedEvents pump(WaitForHandlesPumpingMessages);
     InstallEvents(&pump);
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = WaitingProcedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"tq5520-waiting-handler-test";
-    RegisterClassW(&windowClass);
-    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        windowClass.hInstance, nullptr);
+    const HWND window = MessageWindow(L"tq5520-waiting-handler-test", WaitingProcedure);
     ASSERT_NE(window, nullptr);
 
     PostMessageW(window, WM_APP, 0, 0);

@@ -49,6 +49,35 @@ HWND WaitForWindow(DWORD process, const std::wstring &title)
     return nullptr;
 }
 
+// The command line that starts tq5520.exe with these arguments.
+std::wstring ProgramWith(const std::wstring &arguments)
+{
+    const std::string program = TQ5520_EXE;
+    std::wstring exe = L"Z:" + std::wstring(program.begin(), program.end());
+    for (wchar_t &ch : exe)
+        ch = ch == L'/' ? L'\\' : ch;
+    return L"\"" + exe + L"\" " + arguments;
+}
+
+bool Start(std::wstring command, PROCESS_INFORMATION &started)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    started = {};
+    return CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started);
+}
+
+// Waits for the started program to end (a minute at most); its exit status.
+DWORD EndOf(PROCESS_INFORMATION &started)
+{
+    EXPECT_EQ(WaitForSingleObject(started.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD status = 1;
+    GetExitCodeProcess(started.hProcess, &status);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return status;
+}
+
 std::string Read(const std::wstring &path)
 {
     std::ifstream file(path.c_str());
@@ -65,8 +94,6 @@ TEST(Program, TakesItsTraceFromTheCommandLine)
     GetTempPathW(MAX_PATH, temporary);
     const std::wstring folder = temporary;
     const std::wstring trace = folder + L"tq5520-program-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
-    const std::string program = TQ5520_EXE;
-    const std::wstring exe = L"Z:" + std::wstring(program.begin(), program.end());
     const struct
     {
         std::wstring file;
@@ -77,15 +104,8 @@ TEST(Program, TakesItsTraceFromTheCommandLine)
     };
     for (const auto &c : cases) {
         DeleteFileW(trace.c_str());
-        std::wstring command = L"\"" + exe + L"\" --trace \"" + c.file + L"\"";
-        for (wchar_t &ch : command)
-            ch = ch == L'/' ? L'\\' : ch;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &started))
-            << GetLastError();
+        PROCESS_INFORMATION started;
+        ASSERT_TRUE(Start(ProgramWith(L"--trace \"" + c.file + L"\""), started)) << GetLastError();
         const HWND main = WaitForWindow(started.dwProcessId, L"TQ-5520 V1.00eng     ");
         EXPECT_NE(main, nullptr);
         if (!c.said.empty()) {
@@ -101,12 +121,7 @@ TEST(Program, TakesItsTraceFromTheCommandLine)
         }
         if (main != nullptr)
             PostMessageW(main, WM_CLOSE, 0, 0);
-        EXPECT_EQ(WaitForSingleObject(started.hProcess, 60000), WAIT_OBJECT_0);
-        DWORD status = 1;
-        GetExitCodeProcess(started.hProcess, &status);
-        EXPECT_EQ(status, 0u);
-        CloseHandle(started.hThread);
-        CloseHandle(started.hProcess);
+        EXPECT_EQ(EndOf(started), 0u);
         if (c.said.empty()) {
             std::vector<std::string> unparsed;
             const std::vector<TracedLine> lines = ParseTrace(Read(trace), unparsed);
@@ -123,10 +138,6 @@ TEST(Program, TakesItsTraceFromTheCommandLine)
 // behind it, and the program ends once it is closed.
 TEST(Program, SaysItsUsageAndVersionInTheBox)
 {
-    const std::string program = TQ5520_EXE;
-    std::wstring exe = L"Z:" + std::wstring(program.begin(), program.end());
-    for (wchar_t &ch : exe)
-        ch = ch == L'/' ? L'\\' : ch;
     const std::string version = "tq5520 " TQ5520_VERSION;
     const struct
     {
@@ -137,13 +148,8 @@ TEST(Program, SaysItsUsageAndVersionInTheBox)
         {L"--version", std::wstring(version.begin(), version.end())},
     };
     for (const auto &c : cases) {
-        std::wstring command = L"\"" + exe + L"\" " + c.argument;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &started))
-            << GetLastError();
+        PROCESS_INFORMATION started;
+        ASSERT_TRUE(Start(ProgramWith(c.argument), started)) << GetLastError();
         const HWND box = WaitForWindow(started.dwProcessId, L"Info: ");
         ASSERT_NE(box, nullptr);
         wchar_t text[1024] = {};
@@ -151,12 +157,7 @@ TEST(Program, SaysItsUsageAndVersionInTheBox)
         EXPECT_EQ(std::wstring(text).rfind(c.starts, 0), 0u) << std::wstring(text).size();
         EXPECT_EQ(WindowsOf(started.dwProcessId).size(), 1u);
         PostMessageW(box, WM_COMMAND, IDOK, 0);
-        EXPECT_EQ(WaitForSingleObject(started.hProcess, 60000), WAIT_OBJECT_0);
-        DWORD status = 1;
-        GetExitCodeProcess(started.hProcess, &status);
-        EXPECT_EQ(status, 0u);
-        CloseHandle(started.hThread);
-        CloseHandle(started.hProcess);
+        EXPECT_EQ(EndOf(started), 0u);
     }
 }
 
