@@ -26,7 +26,7 @@ public:
     PendingWrites(HWND window, UINT message) : m_window(window), m_message(message) {}
 
     void Add(PendingWrite *control);
-    // Makes every write waiting, in the order the controls were first written.
+    // Makes every write waiting, in the order the controls were last written.
     void MakeAll();
     // The posted message has come: the writes are made, and the next write
     // posts again.
